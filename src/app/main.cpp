@@ -1,0 +1,165 @@
+// pairtales: the command line. Opens the window, or runs headless on a fixed clock, optionally
+// driven by a scenario script; writes the journal and the state dump.
+#include "engine/Backend.h"
+#include "engine/Components.h"
+#include "engine/Journal.h"
+#include "engine/Registry.h"
+#include "engine/Runner.h"
+#include "game/GameTypes.h"
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <optional>
+
+using namespace pt;
+
+static const char* kUsage = R"(usage: pairtales [options]
+  --headless          no window, no audio device; a fixed-step clock that runs as fast as it can
+  --scene NAME        start at that scene instead of the first one
+  --script FILE       drive the game by a scenario script
+  --journal FILE      write the journal as JSON lines
+  --dump FILE         at exit, write the state dump
+  --prefs FILE        the preference file to use
+  --fps N             frames per simulated second (default 60)
+  --seconds S         stop after S simulated seconds
+  --seed N            seed of every random choice (default: from the clock)
+  --screenshot FILE   with --headless: write a PNG of the last frame at exit
+  --help              this text
+)";
+
+struct Options {
+    bool headless = false;
+    std::string scene, script, journal, dump, prefs, screenshot;
+    int fps = 60;
+    std::optional<double> seconds;
+    std::optional<uint64_t> seed;
+};
+
+static bool parseNumber(const std::string& s, double& out) {
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return !s.empty() && *end == 0 && std::isfinite(out);
+}
+
+// Throws InputError for anything it does not understand.
+static Options parseArgs(int argc, char** argv) {
+    Options o;
+    auto value = [&](int& i) -> std::string {
+        if (i + 1 >= argc) throw InputError(std::string(argv[i]) + " needs a value");
+        return argv[++i];
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        double n = 0;
+        if (a == "--help") {
+            std::cout << kUsage;
+            std::exit(0);
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--scene") {
+            o.scene = value(i);
+        } else if (a == "--script") {
+            o.script = value(i);
+        } else if (a == "--journal") {
+            o.journal = value(i);
+        } else if (a == "--dump") {
+            o.dump = value(i);
+        } else if (a == "--prefs") {
+            o.prefs = value(i);
+        } else if (a == "--screenshot") {
+            o.screenshot = value(i);
+        } else if (a == "--fps") {
+            std::string v = value(i);
+            if (!parseNumber(v, n) || n < 1 || n > 1000 || n != std::floor(n))
+                throw InputError("--fps needs a whole number from 1 to 1000, not '" + v + "'");
+            o.fps = int(n);
+        } else if (a == "--seconds") {
+            std::string v = value(i);
+            if (!parseNumber(v, n) || n < 0)
+                throw InputError("--seconds needs a number of seconds, not '" + v + "'");
+            o.seconds = n;
+        } else if (a == "--seed") {
+            std::string v = value(i);
+            char* end = nullptr;
+            errno = 0;
+            unsigned long long s = std::strtoull(v.c_str(), &end, 10);
+            if (v.empty() || *end || errno || v[0] == '-')
+                throw InputError("--seed needs a whole number, not '" + v + "'");
+            o.seed = s;
+        } else {
+            throw InputError("unknown option '" + a + "' (try --help)");
+        }
+    }
+    if (!o.screenshot.empty() && !o.headless) throw InputError("--screenshot needs --headless");
+    return o;
+}
+
+static void writeDump(World& w, const std::string& file) {
+    if (file.empty()) return;
+    std::ofstream out(file);
+    if (!out) {
+        std::cerr << "pairtales: cannot write the dump to " << file << "\n";
+        return;
+    }
+    out << w.dump().dump(1) << "\n";
+}
+
+int main(int argc, char** argv) {
+    Options opt;
+    RunOptions run;
+    try {
+        opt = parseArgs(argc, argv);
+        if (!opt.script.empty()) run.script = Script::load(opt.script);
+    } catch (const InputError& e) {
+        std::cerr << "pairtales: " << e.what() << "\n";
+        return 2;
+    }
+    if (!opt.journal.empty() && !journal().open(opt.journal)) {
+        std::cerr << "pairtales: cannot write the journal to " << opt.journal << "\n";
+        return 2;
+    }
+    registerEngineTypes();
+    registerGameTypes();
+
+    std::string err;
+    auto backend = makeBackend(opt.headless, err);
+    if (!backend) {
+        std::cerr << "pairtales: " << err << "\n";
+        return 2;
+    }
+    int status = 0;
+    {
+        World world;
+        world.backend = backend.get();
+        world.seed =
+            opt.seed ? *opt.seed : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+        world.rng.seed(world.seed);
+        run.headless = opt.headless;
+        run.fps = opt.fps;
+        run.seconds = opt.seconds;
+        run.screenshotAtExit = opt.screenshot;
+        try {
+            journal().write("run", {{"seed", world.seed}, {"fps", opt.fps}, {"headless", opt.headless}});
+            world.prefs.open(opt.prefs.empty() ? Prefs::defaultPath() : opt.prefs);
+            world.loadBuildList(assetPath("scenes/build.json"));
+            std::string first = opt.scene.empty() ? world.buildList().at(0) : opt.scene;
+            if (world.buildIndexOf(first) < 0) throw InputError("unknown scene '" + first + "'");
+            world.loadNow(first);
+            Runner(world, run).run();
+        } catch (const ExpectFailed& e) {
+            std::cerr << e.what() << "\n";
+            status = 1;
+        } catch (const InputError& e) {
+            std::cerr << "pairtales: " << e.what() << "\n";
+            status = 2;
+        } catch (const SceneError& e) {
+            std::cerr << "pairtales: " << e.what() << "\n";
+            status = 2;
+        }
+        writeDump(world, opt.dump);
+    }
+    journal().close();
+    return status;
+}

@@ -1,0 +1,208 @@
+// Animator: a small state machine over keyframed clips read from assets/clips/NAME.json.
+//   { "default": "idle",
+//     "states": { "idle": { "length": 1, "loop": true,
+//                           "tracks": [ { "path": "Face", "prop": "sprite", "keys": [[0, "kit_face_happy"]]
+//                           },
+//                                       { "path": "", "prop": "scale", "keys": [[0, [1,1,1]], [0.5,
+//                                       [1.1,1.1,1]]] } ],
+//                           "events": [ { "time": 0.5, "call": "Type.Operation" } ] } },
+//     "transitions": [ { "from": "any", "to": "happy", "param": "isHappy", "value": true } ] }
+// Properties: position, rotation (z degrees), scale, sprite, color, alpha, active.
+#include "Components.h"
+#include "Journal.h"
+#include "Registry.h"
+#include "World.h"
+
+#include <cmath>
+#include <fstream>
+
+namespace pt {
+
+static AnimClip parseClip(const json& j, const std::string& file) {
+    AnimClip c;
+    c.length = j.value("length", 1.0f);
+    c.loop = j.value("loop", true);
+    for (auto& t : j.value("tracks", json::array())) {
+        AnimTrack tr;
+        tr.path = t.value("path", "");
+        tr.prop = t.value("prop", "");
+        static const char* known[] = {"position", "rotation", "scale", "sprite", "color", "alpha", "active"};
+        bool ok = false;
+        for (auto* k : known)
+            ok = ok || tr.prop == k;
+        if (!ok) throw SceneError(file + ": unknown animated property '" + tr.prop + "'");
+        for (auto& k : t.at("keys")) {
+            float time = k.at(0).get<float>();
+            const json& v = k.at(1);
+            if (v.is_string())
+                tr.spriteKeys.push_back({time, v.get<std::string>()});
+            else if (v.is_boolean())
+                tr.keys.push_back({time, {v.get<bool>() ? 1.f : 0.f}});
+            else if (v.is_number())
+                tr.keys.push_back({time, {v.get<float>()}});
+            else
+                tr.keys.push_back({time, v.get<std::vector<float>>()});
+        }
+        c.tracks.push_back(std::move(tr));
+    }
+    for (auto& e : j.value("events", json::array()))
+        c.events.push_back({e.at("time").get<float>(), e.at("call")});
+    return c;
+}
+
+static const AnimController* loadController(const std::string& name) {
+    static std::map<std::string, std::unique_ptr<AnimController>> cache;
+    auto it = cache.find(name);
+    if (it != cache.end()) return it->second.get();
+    std::string file = assetPath("clips/" + name + ".json");
+    std::ifstream in(file);
+    if (!in) throw SceneError(file + ": animator controller not found");
+    auto ctl = std::make_unique<AnimController>();
+    try {
+        json j = json::parse(in);
+        ctl->defaultState = j.value("default", "");
+        for (auto& [k, v] : j.at("states").items())
+            ctl->states[k] = parseClip(v, file);
+        for (auto& t : j.value("transitions", json::array()))
+            ctl->transitions.push_back(
+                {t.value("from", "any"), t.at("to"), t.at("param"), t.value("value", true)});
+    } catch (const json::exception& e) {
+        throw SceneError(file + ": " + e.what());
+    }
+    return (cache[name] = std::move(ctl)).get();
+}
+
+void Animator::awake() {
+    if (controller.empty()) return;
+    ctl_ = loadController(controller);
+    if (state.empty() && !ctl_->defaultState.empty()) enter(ctl_->defaultState);
+}
+
+void Animator::enter(const std::string& s) {
+    state = s;
+    stateTime = 0;
+    if (!ctl_) return;
+    auto it = ctl_->states.find(s);
+    if (it != ctl_->states.end()) apply(it->second, 0);
+}
+
+void Animator::Play(const std::string& s) {
+    journal().write("anim.play", {{"object", object().path()}, {"state", s}});
+    if (ctl_ && !ctl_->states.count(s))
+        logWarning("animator " + object().path() + " has no state '" + s + "'");
+    enter(s);
+}
+
+void Animator::SetBool(const std::string& p, bool v) {
+    journal().write("anim.param", {{"object", object().path()}, {"name", p}, {"value", v}});
+    params[p] = v;
+    if (!ctl_) return;
+    for (auto& t : ctl_->transitions)
+        if ((t.from == "any" || t.from == state) && t.param == p && t.value == v && t.to != state) {
+            enter(t.to);
+            break;
+        }
+}
+
+bool Animator::GetBool(const std::string& p) const {
+    auto it = params.find(p);
+    return it != params.end() && it->second;
+}
+
+static std::vector<float> sample(const AnimTrack& tr, float t) {
+    auto& k = tr.keys;
+    if (k.empty()) return {};
+    if (t <= k.front().first) return k.front().second;
+    if (t >= k.back().first) return k.back().second;
+    for (size_t i = 1; i < k.size(); ++i) {
+        if (t > k[i].first) continue;
+        float u = (t - k[i - 1].first) / std::max(1e-6f, k[i].first - k[i - 1].first);
+        std::vector<float> v = k[i - 1].second;
+        for (size_t c = 0; c < v.size() && c < k[i].second.size(); ++c)
+            v[c] = lerp(v[c], k[i].second[c], u);
+        return v;
+    }
+    return k.back().second;
+}
+
+void Animator::apply(const AnimClip& clip, float t) {
+    for (auto& tr : clip.tracks) {
+        Object* o = &object();
+        size_t i = 0;
+        while (o && i < tr.path.size()) {
+            size_t j = tr.path.find('/', i);
+            if (j == std::string::npos) j = tr.path.size();
+            o = o->find(tr.path.substr(i, j - i));
+            i = j + 1;
+        }
+        if (!o) continue;
+        if (tr.prop == "sprite") {
+            const std::string* s = nullptr;
+            for (auto& k : tr.spriteKeys)
+                if (k.first <= t + 1e-4f || !s) s = &k.second;
+            if (!s) continue;
+            if (auto* sr = o->getComponent<SpriteRenderer>()) sr->sprite = *s;
+            if (auto* im = o->getComponent<Image>()) im->sprite = *s;
+            continue;
+        }
+        auto v = sample(tr, t);
+        auto at = [&](size_t n, float d) { return n < v.size() ? v[n] : d; };
+        if (v.empty()) continue;
+        if (tr.prop == "position")
+            o->localPosition = {at(0, 0), at(1, 0), at(2, o->localPosition.z)};
+        else if (tr.prop == "rotation")
+            o->localEuler.z = at(0, 0);
+        else if (tr.prop == "scale")
+            o->localScale = {at(0, 1), at(1, at(0, 1)), at(2, 1)};
+        else if (tr.prop == "active")
+            o->setActive(at(0, 1) > 0.5f);
+        else if (tr.prop == "color" || tr.prop == "alpha") {
+            Color c =
+                tr.prop == "alpha" ? Color{1, 1, 1, at(0, 1)} : Color{at(0, 1), at(1, 1), at(2, 1), at(3, 1)};
+            if (auto* sr = o->getComponent<SpriteRenderer>()) {
+                if (tr.prop == "alpha")
+                    sr->color.a = c.a;
+                else
+                    sr->color = c;
+            }
+            if (auto* im = o->getComponent<Image>()) {
+                if (tr.prop == "alpha")
+                    im->color.a = c.a;
+                else
+                    im->color = c;
+            }
+        }
+    }
+}
+
+void Animator::update() {
+    if (!ctl_) return;
+    auto it = ctl_->states.find(state);
+    if (it == ctl_->states.end()) return;
+    const AnimClip& clip = it->second;
+    float before = stateTime;
+    stateTime += world().deltaTime * speed;
+    float len = std::max(1e-4f, clip.length);
+    // Events fire once each time the play head passes them, loops included.
+    for (auto& e : clip.events) {
+        float base = clip.loop ? std::floor(before / len) * len : 0;
+        for (float tEv = base + e.time; tEv <= stateTime + 1e-5f; tEv += len) {
+            if (tEv > before + 1e-6f || (before == 0 && tEv == 0)) {
+                std::string err;
+                if (!callOperation(object(), e.call, nullptr, err))
+                    logError("animation event on " + object().path() + ": " + err);
+            }
+            if (!clip.loop) break;
+        }
+    }
+    float t = clip.loop ? std::fmod(stateTime, len) : std::min(stateTime, len);
+    apply(clip, t);
+}
+
+void Animator::describe(TypeBuilder<Animator>& b) {
+    b.field("controller", &Animator::controller)
+        .field("speed", &Animator::speed)
+        .field("state", &Animator::state);
+}
+
+} // namespace pt

@@ -1,0 +1,213 @@
+// Scene objects: hierarchy, transform math and activity. Lifecycle delivery is the World's.
+#include "Object.h"
+
+#include "Registry.h"
+#include "World.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pt {
+
+Component::~Component() {
+    life_->alive = false;
+}
+
+World& Component::world() const {
+    return object_->world();
+}
+
+void Component::setEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    if (object_ && object_->world_) object_->world_->componentEnabledChanged(*this, on);
+}
+
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && object_ && object_->activeInHierarchy();
+}
+
+Object::Object(std::string n) : name(std::move(n)) {}
+
+Object::~Object() {
+    life_->alive = false;
+    components_.clear();
+    children_.clear();
+}
+
+int Object::siblingIndex() const {
+    const auto& list = parent_ ? parent_->children_ : scene_->roots;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == this) return int(i);
+    return -1;
+}
+
+void Object::setSiblingIndex(int index) {
+    auto& list = parent_ ? parent_->children_ : scene_->roots;
+    int cur = siblingIndex();
+    if (cur < 0) return;
+    index = std::clamp(index, 0, int(list.size()) - 1);
+    auto self = std::move(list[size_t(cur)]);
+    list.erase(list.begin() + cur);
+    list.insert(list.begin() + index, std::move(self));
+}
+
+std::unique_ptr<Object> Object::detach() {
+    auto& list = parent_ ? parent_->children_ : scene_->roots;
+    int i = siblingIndex();
+    auto self = std::move(list[size_t(i)]);
+    list.erase(list.begin() + i);
+    parent_ = nullptr;
+    return self;
+}
+
+void Object::adopt(std::unique_ptr<Object> child, int index) {
+    child->parent_ = this;
+    child->setSceneTree(scene_, world_);
+    if (index < 0 || index > int(children_.size())) index = int(children_.size());
+    children_.insert(children_.begin() + index, std::move(child));
+}
+
+Object* Object::root() {
+    Object* o = this;
+    while (o->parent_)
+        o = o->parent_;
+    return o;
+}
+
+Object* Object::find(const std::string& childName) const {
+    for (auto& c : children_)
+        if (c->name == childName) return c.get();
+    return nullptr;
+}
+
+std::string Object::path() const {
+    std::string p;
+    for (const Object* o = this; o; o = o->parent_)
+        p = "/" + o->name + p;
+    return p;
+}
+
+bool Object::isDescendantOf(const Object* other) const {
+    for (const Object* o = this; o; o = o->parent_)
+        if (o == other) return true;
+    return false;
+}
+
+Affine Object::worldMatrix() const {
+    Affine m = Affine::trs(localPosition, localEuler.z, localScale);
+    return parent_ ? parent_->worldMatrix() * m : m;
+}
+
+Vec3 Object::position() const {
+    Vec2 p = worldMatrix().apply(0, 0);
+    float z = localPosition.z;
+    for (const Object* o = parent_; o; o = o->parent_)
+        z += o->localPosition.z;
+    return {p.x, p.y, z};
+}
+
+void Object::setPosition(const Vec3& w) {
+    if (!parent_) {
+        localPosition = w;
+        return;
+    }
+    Vec2 l = parent_->worldMatrix().inverse().apply(w.x, w.y);
+    localPosition = {l.x, l.y, w.z - parent_->position().z};
+}
+
+float Object::worldRotationZ() const {
+    float r = localEuler.z;
+    for (const Object* o = parent_; o; o = o->parent_)
+        r += o->localEuler.z;
+    return r;
+}
+
+Vec3 Object::lossyScale() const {
+    Vec3 s = localScale;
+    for (const Object* o = parent_; o; o = o->parent_)
+        s = {s.x * o->localScale.x, s.y * o->localScale.y, s.z * o->localScale.z};
+    return s;
+}
+
+bool Object::activeInHierarchy() const {
+    for (const Object* o = this; o; o = o->parent_)
+        if (!o->active_) return false;
+    return true;
+}
+
+void Object::setActive(bool on) {
+    if (active_ == on) return;
+    bool parentActive = !parent_ || parent_->activeInHierarchy();
+    active_ = on;
+    if (!parentActive || !world_) return;
+    if (on)
+        world_->activated(*this);
+    else
+        world_->deactivated(*this);
+}
+
+void Object::setParent(Object* np, bool keepWorld) {
+    if (np == parent_ || np == this || (np && np->isDescendantOf(this))) return;
+    bool wasActive = activeInHierarchy();
+    Vec3 wpos = position();
+    float wrot = worldRotationZ();
+    Vec3 wscale = lossyScale();
+    Vec3 wEuler = {localEuler.x, localEuler.y, wrot};
+    auto self = detach();
+    if (np) {
+        np->adopt(std::move(self), -1);
+    } else {
+        Scene* s = scene_;
+        s->roots.push_back(std::move(self));
+    }
+    if (keepWorld) {
+        setPosition(wpos);
+        float prot = np ? np->worldRotationZ() : 0;
+        localEuler = {wEuler.x, wEuler.y, wEuler.z - prot};
+        Vec3 ps = np ? np->lossyScale() : Vec3{1, 1, 1};
+        auto div = [](float a, float b) { return std::fabs(b) < 1e-12f ? 0.f : a / b; };
+        localScale = {div(wscale.x, ps.x), div(wscale.y, ps.y), div(wscale.z, ps.z)};
+    }
+    bool nowActive = activeInHierarchy();
+    if (world_ && wasActive != nowActive) {
+        if (nowActive)
+            world_->activated(*this);
+        else
+            world_->deactivated(*this);
+    }
+}
+
+Component* Object::getComponent(const TypeInfo& type) const {
+    for (auto& c : components_)
+        if (c->type_ == &type && !c->destroyPending_) return c.get();
+    return nullptr;
+}
+
+Component* Object::attach(std::unique_ptr<Component> c, const TypeInfo& type) {
+    c->object_ = this;
+    c->type_ = &type;
+    Component* raw = c.get();
+    components_.push_back(std::move(c));
+    if (world_) world_->componentAdded(*raw);
+    return raw;
+}
+
+Component* Object::addComponent(const TypeInfo& type) {
+    return attach(type.make(), type);
+}
+
+void Object::setSceneTree(Scene* s, World* w) {
+    scene_ = s;
+    world_ = w;
+    for (auto& c : children_)
+        c->setSceneTree(s, w);
+}
+
+const TypeInfo& typeOf(std::type_index t) {
+    const TypeInfo* info = Registry::get().find(t);
+    if (!info) throw std::logic_error(std::string("component type not registered: ") + t.name());
+    return *info;
+}
+
+} // namespace pt

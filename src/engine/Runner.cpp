@@ -1,0 +1,324 @@
+// Scenario scripts and the run loop.
+#include "Runner.h"
+
+#include "Components.h"
+#include "Journal.h"
+#include "Registry.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace pt {
+
+// ---- parsing ----
+
+static std::vector<std::string> tokenize(const std::string& line, const std::string& where) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c == '#') break;
+        if (c == '"') {
+            std::string s;
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                if (line[i] == '\\' && i + 1 < line.size()) {
+                    s += line[i + 1];
+                    i += 2;
+                } else if (line[i] == '"') {
+                    closed = true;
+                    ++i;
+                    break;
+                } else {
+                    s += line[i++];
+                }
+            }
+            if (!closed) throw InputError(where + ": unterminated string");
+            out.push_back("\x01" + s); // marks a quoted token
+            continue;
+        }
+        size_t j = i;
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r')
+            ++j;
+        out.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+static bool isNumber(const std::string& s, bool integer = false) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    if (integer) {
+        errno = 0;
+        long v = std::strtol(s.c_str(), &end, 10);
+        return *end == 0 && errno == 0 && v >= INT32_MIN && v <= INT32_MAX;
+    }
+    double v = std::strtod(s.c_str(), &end);
+    return *end == 0 && std::isfinite(v);
+}
+
+static std::string unq(const std::string& s) {
+    return !s.empty() && s[0] == '\x01' ? s.substr(1) : s;
+}
+
+Script Script::parse(const std::string& file, const std::string& text) {
+    Script sc;
+    sc.file = file;
+    std::stringstream ss(text);
+    std::string line;
+    int n = 0;
+    while (std::getline(ss, line)) {
+        ++n;
+        std::string where = file + ":" + std::to_string(n);
+        auto t = tokenize(line, where);
+        if (t.empty()) continue;
+        ScriptCommand c;
+        c.line = n;
+        c.op = t[0];
+        bool quotedOk = c.op == "expect" && t.size() > 1 && t[1] == "text";
+        for (size_t i = 1; i < t.size(); ++i) {
+            if (t[i][0] == '\x01' && !quotedOk)
+                throw InputError(where + ": a quoted string is only allowed in 'expect text'");
+            c.args.push_back(unq(t[i]));
+        }
+        auto& a = c.args;
+        auto bad = [&](const std::string& usage) { throw InputError(where + ": usage: " + usage); };
+        auto pointArgs = [&](const char* op) {
+            if (!(a.size() == 1 || (a.size() == 2 && isNumber(a[0]) && isNumber(a[1]))))
+                bad(std::string(op) + " PATH | " + op + " X Y");
+        };
+        if (c.op == "wait") {
+            if (a.size() != 1 || !isNumber(a[0]) || std::stod(a[0]) < 0) bad("wait SECONDS");
+        } else if (c.op == "tap") {
+            if (a.size() != 1) bad("tap PATH");
+        } else if (c.op == "press" || c.op == "move" || c.op == "release") {
+            pointArgs(c.op.c_str());
+        } else if (c.op == "drag") {
+            if (a.size() != 3 || !isNumber(a[2]) || std::stod(a[2]) < 0) bad("drag PATH PATH SECONDS");
+        } else if (c.op == "call") {
+            if ((a.size() != 2 && a.size() != 3) || a[1].find('.') == std::string::npos)
+                bad("call PATH TYPE.OPERATION [PATH]");
+        } else if (c.op == "pref") {
+            if (a.size() != 2 || !isNumber(a[1], true)) bad("pref KEY INT");
+        } else if (c.op == "scene") {
+            if (a.size() != 1) bad("scene NAME");
+        } else if (c.op == "screenshot") {
+            if (a.size() != 1) bad("screenshot FILE");
+        } else if (c.op == "expect") {
+            if (a.empty()) bad("expect scene|active|pref|text|field|sound ...");
+            const std::string& k = a[0];
+            if (k == "scene") {
+                if (a.size() != 2) bad("expect scene NAME");
+            } else if (k == "active") {
+                if (a.size() != 3 || (a[2] != "true" && a[2] != "false"))
+                    bad("expect active PATH true|false");
+            } else if (k == "pref") {
+                if (a.size() != 3 || !isNumber(a[2], true)) bad("expect pref KEY INT");
+            } else if (k == "text") {
+                if (a.size() != 3 || t.back()[0] != '\x01') bad("expect text PATH \"TEXT\"");
+            } else if (k == "field") {
+                if (a.size() != 4 || a[2].find('.') == std::string::npos)
+                    bad("expect field PATH TYPE.FIELD VALUE");
+            } else if (k == "sound") {
+                if (a.size() != 3 || (a[2] != "playing" && a[2] != "silent"))
+                    bad("expect sound NAME playing|silent");
+            } else {
+                bad("expect scene|active|pref|text|field|sound ...");
+            }
+        } else {
+            throw InputError(where + ": unknown command '" + c.op + "'");
+        }
+        sc.commands.push_back(std::move(c));
+    }
+    return sc;
+}
+
+Script Script::load(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw InputError(file + ": cannot open the script");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return parse(file, ss.str());
+}
+
+// ---- running ----
+
+void Runner::fail(const ScriptCommand& c, const std::string& msg) const {
+    throw InputError(opt_.script->file + ":" + std::to_string(c.line) + ": " + msg);
+}
+
+void Runner::expectFail(const ScriptCommand& c, const std::string& expected, const std::string& got) const {
+    throw ExpectFailed(opt_.script->file + ":" + std::to_string(c.line) + ": expected " + expected +
+                       ", got " + got);
+}
+
+Object* Runner::resolve(const ScriptCommand& c, const std::string& path) const {
+    if (!path.empty() && path[0] == '/') {
+        Object* o = w_.findPath(path);
+        if (!o) fail(c, "no object at '" + path + "'");
+        return o;
+    }
+    auto found = w_.findByName(path);
+    if (found.size() == 1) return found[0];
+    if (found.empty()) fail(c, "no object named '" + path + "'");
+    std::string names;
+    for (auto* o : found)
+        names += (names.empty() ? "" : ", ") + o->path();
+    fail(c, "'" + path + "' is ambiguous: " + names);
+}
+
+Vec2 Runner::point(const ScriptCommand& c, size_t at, size_t& used) const {
+    if (at + 1 < c.args.size() && isNumber(c.args[at]) && isNumber(c.args[at + 1])) {
+        used = 2;
+        return {std::stof(c.args[at]), std::stof(c.args[at + 1])};
+    }
+    used = 1;
+    return screenPointOf(*resolve(c, c.args[at]));
+}
+
+void Runner::frame(double step) {
+    if (!w_.backend->pollEvents(w_)) quit_ = true;
+    w_.step(step);
+    w_.backend->present(w_);
+}
+
+void Runner::pointerFrame(PointerEvent::Type t, Vec2 p) {
+    w_.queuePointer({t, p});
+    if (!timeUp() && !quit_) frame(dt());
+}
+
+void Runner::runFor(double seconds) {
+    long frames = std::lround(seconds * opt_.fps);
+    for (long i = 0; i < frames && !timeUp() && !quit_; ++i)
+        frame(dt());
+}
+
+static std::string show(const json& j) {
+    return j.is_string() ? "\"" + j.get<std::string>() + "\"" : j.dump();
+}
+
+static bool sameValue(const json& a, const json& b) {
+    if (a.is_number() && b.is_number()) return std::fabs(a.get<double>() - b.get<double>()) <= 1e-3;
+    if (a.is_array() && b.is_array()) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!sameValue(a[i], b[i])) return false;
+        return true;
+    }
+    return a == b;
+}
+
+void Runner::execute(const ScriptCommand& c) {
+    auto& a = c.args;
+    size_t used = 0;
+    if (c.op == "wait") {
+        runFor(std::stod(a[0]));
+    } else if (c.op == "tap") {
+        Vec2 p = point(c, 0, used);
+        pointerFrame(PointerEvent::Down, p);
+        pointerFrame(PointerEvent::Up, p);
+    } else if (c.op == "press" || c.op == "move" || c.op == "release") {
+        Vec2 p = point(c, 0, used);
+        pointerFrame(c.op == "press"  ? PointerEvent::Down
+                     : c.op == "move" ? PointerEvent::Move
+                                      : PointerEvent::Up,
+                     p);
+    } else if (c.op == "drag") {
+        Vec2 from = point(c, 0, used);
+        Vec2 to = point(c, 1, used);
+        pointerFrame(PointerEvent::Down, from);
+        long steps = std::max(1L, std::lround(std::stod(a[2]) * opt_.fps));
+        for (long i = 1; i <= steps; ++i) {
+            float u = float(i) / float(steps);
+            pointerFrame(PointerEvent::Move, {lerp(from.x, to.x, u), lerp(from.y, to.y, u)});
+        }
+        pointerFrame(PointerEvent::Up, to);
+    } else if (c.op == "call") {
+        Object* target = resolve(c, a[0]);
+        Object* arg = a.size() > 2 ? resolve(c, a[2]) : nullptr;
+        std::string err;
+        if (!callOperation(*target, a[1], arg, err)) fail(c, err);
+    } else if (c.op == "pref") {
+        w_.prefs.setInt(a[0], std::stoi(a[1]));
+    } else if (c.op == "scene") {
+        if (w_.buildIndexOf(a[0]) < 0) fail(c, "unknown scene '" + a[0] + "'");
+        w_.loadNow(a[0]);
+    } else if (c.op == "screenshot") {
+        std::string err;
+        if (!w_.backend->screenshot(w_, a[0], err)) fail(c, "screenshot failed: " + err);
+    } else if (c.op == "expect") {
+        const std::string& k = a[0];
+        if (k == "scene") {
+            if (w_.activeSceneName() != a[1]) expectFail(c, "scene " + a[1], "scene " + w_.activeSceneName());
+        } else if (k == "active") {
+            bool want = a[2] == "true", got = resolve(c, a[1])->activeInHierarchy();
+            if (want != got) expectFail(c, a[1] + " active " + a[2], got ? "true" : "false");
+        } else if (k == "pref") {
+            int got = w_.prefs.getInt(a[1]);
+            if (got != std::stoi(a[2])) expectFail(c, "pref " + a[1] + " = " + a[2], std::to_string(got));
+        } else if (k == "text") {
+            auto* t = resolve(c, a[1])->getComponent<Text>();
+            if (!t) fail(c, "'" + a[1] + "' has no Text");
+            if (t->text != a[2]) expectFail(c, "text \"" + a[2] + "\"", "\"" + t->text + "\"");
+        } else if (k == "field") {
+            Object* o = resolve(c, a[1]);
+            std::string type = a[2].substr(0, a[2].find('.')), field = a[2].substr(a[2].find('.') + 1);
+            const TypeInfo* ti = Registry::get().find(type);
+            if (!ti) fail(c, "unknown component type '" + type + "'");
+            const FieldInfo* fi = ti->field(field);
+            if (!fi) fail(c, "'" + type + "' has no field '" + field + "'");
+            Component* comp = o->getComponent(*ti);
+            if (!comp) fail(c, "'" + o->path() + "' has no " + type);
+            json got = fi->write(*comp), want;
+            try {
+                want = json::parse(a[3]);
+            } catch (const json::exception&) {
+                want = a[3];
+            }
+            if (!sameValue(got, want)) expectFail(c, a[2] + " = " + show(want), show(got));
+        } else if (k == "sound") {
+            bool playing = false;
+            w_.forEachObject([&](Object& o) {
+                for (auto& comp : o.components())
+                    if (auto* s = dynamic_cast<AudioSource*>(comp.get());
+                        s && s->soundName == a[1] && s->isPlaying())
+                        playing = true;
+            });
+            if (playing != (a[2] == "playing"))
+                expectFail(c, "sound " + a[1] + " " + a[2], playing ? "playing" : "silent");
+        }
+    }
+}
+
+void Runner::run() {
+    if (opt_.script) {
+        for (auto& c : opt_.script->commands) {
+            if (timeUp() || quit_) break;
+            execute(c);
+        }
+    }
+    if (opt_.seconds) {
+        while (!timeUp() && !quit_)
+            frame(dt());
+    } else if (!opt_.script) {
+        if (opt_.headless)
+            frame(dt()); // at least one frame, so a screenshot has something to show
+        else
+            while (!quit_)
+                frame(dt());
+    }
+    if (!opt_.screenshotAtExit.empty()) {
+        std::string err;
+        if (!w_.backend->screenshot(w_, opt_.screenshotAtExit, err))
+            throw InputError(opt_.screenshotAtExit + ": screenshot failed: " + err);
+    }
+}
+
+} // namespace pt

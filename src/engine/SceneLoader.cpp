@@ -1,0 +1,266 @@
+// Scene and template files: JSON trees of objects bound through the registry.
+//   { "objects": [ OBJECT, ... ] }
+//   OBJECT = { "name": "Fire", "tag": "Untagged", "active": true,
+//              "position": [x, y, z], "rotation": [0, 0, deg], "scale": [1, 1, 1],
+//              "components": [ { "type": "ParticleSystem", "enabled": true, FIELD: VALUE, ... } ],
+//              "children": [ OBJECT, ... ] }
+//          | { "template": "Manager", "name": ..., "position": ..., "active": ... }   (overrides optional)
+// References are paths from the file's roots ("/Level/Panel/Button1"); inside a template they
+// start at the template's own root, whatever name its instance gets.
+#include "Components.h"
+#include "Journal.h"
+#include "Registry.h"
+#include "World.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace pt {
+
+static json readJsonFile(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw SceneError(file + ": cannot open");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    try {
+        return json::parse(ss.str());
+    } catch (const json::parse_error& e) {
+        // e.byte is the position; turn it into a line and column for people.
+        std::string text = ss.str();
+        size_t line = 1, col = 1;
+        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                col = 1;
+            } else {
+                ++col;
+            }
+        }
+        throw SceneError(file + ":" + std::to_string(line) + ":" + std::to_string(col) +
+                         ": JSON does not parse: " + e.what());
+    }
+}
+
+static const json& templateJson(const std::string& name) {
+    static std::map<std::string, json> cache;
+    auto it = cache.find(name);
+    if (it != cache.end()) return it->second;
+    json j = readJsonFile(assetPath("templates/" + name + ".json"));
+    return cache[name] = std::move(j);
+}
+
+static const json& sceneJson(const std::string& name) {
+    static std::map<std::string, json> cache;
+    auto it = cache.find(name);
+    if (it != cache.end()) return it->second;
+    json j = readJsonFile(assetPath("scenes/" + name + ".json"));
+    return cache[name] = std::move(j);
+}
+
+struct Builder {
+    // Every file being bound keeps its own binder, resolved once the whole tree exists.
+    std::vector<std::unique_ptr<Binder>> binders;
+    int depth = 0;
+
+    Binder& newBinder(const std::string& file, Object* instanceRoot,
+                      const std::vector<std::unique_ptr<Object>>* roots) {
+        binders.push_back(std::make_unique<Binder>(file));
+        Binder& b = *binders.back();
+        b.lookup = [instanceRoot, roots](const std::string& path) -> Object* {
+            if (path.empty() || path[0] != '/') return nullptr;
+            std::vector<std::string> parts;
+            std::stringstream ss(path.substr(1));
+            for (std::string p; std::getline(ss, p, '/');)
+                parts.push_back(p);
+            if (parts.empty()) return nullptr;
+            Object* o = nullptr;
+            if (instanceRoot) {
+                o = instanceRoot; // the first part names the template's root
+            } else {
+                for (auto& r : *roots)
+                    if (r->name == parts[0]) {
+                        o = r.get();
+                        break;
+                    }
+            }
+            for (size_t i = 1; o && i < parts.size(); ++i)
+                o = o->find(parts[i]);
+            return o;
+        };
+        return b;
+    }
+
+    std::unique_ptr<Object> build(const json& j, Binder& b, const std::string& parentPath) {
+        if (!j.is_object()) b.fail("expected an object description");
+        if (j.contains("template")) return instance(j, b, parentPath);
+        std::string name = j.value("name", "");
+        if (name.empty()) b.fail("an object without a name under '" + parentPath + "'");
+        auto o = std::make_unique<Object>(name);
+        std::string path = parentPath + "/" + name;
+        b.where = path;
+        for (auto& [k, v] : j.items()) {
+            if (k == "name" || k == "components" || k == "children") continue;
+            if (k == "tag")
+                Codec<std::string>::read(v, o->tag, b);
+            else if (k == "active") {
+                bool a = true;
+                Codec<bool>::read(v, a, b);
+                o->active_ = a;
+            } else if (k == "position")
+                Codec<Vec3>::read(v, o->localPosition, b);
+            else if (k == "rotation")
+                Codec<Vec3>::read(v, o->localEuler, b);
+            else if (k == "scale")
+                Codec<Vec3>::read(v, o->localScale, b);
+            else
+                b.fail("unknown object key '" + k + "'");
+        }
+        for (auto& cj : j.value("components", json::array())) {
+            b.where = path;
+            if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+                b.fail("a component needs a \"type\"");
+            std::string type = cj["type"];
+            const TypeInfo* t = Registry::get().find(type);
+            if (!t) b.fail("unknown component type '" + type + "'");
+            Component* c = o->attach(t->make(), *t);
+            for (auto& [k, v] : cj.items()) {
+                if (k == "type") continue;
+                b.where = path + ", " + type + "." + k;
+                if (k == "enabled") {
+                    bool e = true;
+                    Codec<bool>::read(v, e, b);
+                    c->enabled_ = e;
+                    continue;
+                }
+                const FieldInfo* f = t->field(k);
+                if (!f || !f->read) b.fail("'" + type + "' has no field '" + k + "'");
+                f->read(*c, v, b);
+            }
+        }
+        for (auto& ch : j.value("children", json::array()))
+            o->adopt(build(ch, b, path), -1);
+        return o;
+    }
+
+    std::unique_ptr<Object> instance(const json& j, Binder& outer, const std::string& parentPath) {
+        std::string name = j["template"].is_string() ? j["template"].get<std::string>() : "";
+        if (name.empty()) outer.fail("\"template\" must name a template");
+        if (++depth > 16) outer.fail("templates include each other too deeply");
+        std::string file = assetPath("templates/" + name + ".json");
+        const json& tj = templateJson(name);
+        Binder& tb = newBinder(file, nullptr, nullptr);
+        auto o = build(tj, tb, "");
+        Object* root = o.get();
+        tb.lookup = newBinder(file, root, nullptr).lookup; // template paths start at its root
+        binders.pop_back();
+        --depth;
+        outer.where = parentPath + "/" + root->name;
+        for (auto& [k, v] : j.items()) {
+            if (k == "template") continue;
+            if (k == "name")
+                Codec<std::string>::read(v, root->name, outer);
+            else if (k == "active") {
+                bool a = true;
+                Codec<bool>::read(v, a, outer);
+                root->active_ = a;
+            } else if (k == "position")
+                Codec<Vec3>::read(v, root->localPosition, outer);
+            else if (k == "rotation")
+                Codec<Vec3>::read(v, root->localEuler, outer);
+            else if (k == "scale")
+                Codec<Vec3>::read(v, root->localScale, outer);
+            else
+                outer.fail("unknown template override '" + k + "'");
+        }
+        return o;
+    }
+
+    void resolve() {
+        for (auto& b : binders)
+            for (auto& fn : b->pending)
+                fn();
+    }
+};
+
+static void checkButtons(Object& o, const std::string& file) {
+    if (auto* btn = o.getComponent<Button>())
+        for (auto& cb : btn->onClick) {
+            std::string type = cb.call.substr(0, cb.call.find('.'));
+            const TypeInfo* t = Registry::get().find(type);
+            std::string op =
+                cb.call.find('.') == std::string::npos ? "" : cb.call.substr(cb.call.find('.') + 1);
+            std::string where = file + ": " + o.path() + ", Button.onClick: ";
+            if (!t) throw SceneError(where + "unknown component type in '" + cb.call + "'");
+            if (!t->op(op)) throw SceneError(where + "'" + type + "' has no operation '" + op + "'");
+            if (cb.target && !cb.target->getComponent(*t))
+                throw SceneError(where + "'" + cb.target->path() + "' has no " + type);
+        }
+    for (size_t i = 0; i < o.childCount(); ++i)
+        checkButtons(*o.child(i), file);
+}
+
+void World::loadNow(const std::string& name) {
+    int index = buildIndexOf(name);
+    if (index < 0) throw SceneError("scene '" + name + "' is not in the build list");
+    std::string file = assetPath("scenes/" + name + ".json");
+    const json& sj = sceneJson(name);
+    // Build the new scene completely before the old one goes, so a broken file changes nothing.
+    auto scene = std::make_unique<Scene>();
+    scene->name = name;
+    scene->buildIndex = index;
+    Builder bld;
+    Binder& b = bld.newBinder(file, nullptr, &scene->roots);
+    if (!sj.is_object() || !sj.contains("objects") || !sj["objects"].is_array())
+        b.fail("expected { \"objects\": [ ... ] }");
+    for (auto& oj : sj["objects"])
+        scene->roots.push_back(bld.build(oj, b, ""));
+    // Template binders resolve within their instances; re-point them at the built roots.
+    bld.resolve();
+    for (auto& r : scene->roots)
+        checkButtons(*r, file);
+
+    unloadActive();
+    pendingStarts_.clear();
+    active_ = std::move(scene);
+    for (auto& r : active_->roots)
+        r->setSceneTree(active_.get(), this);
+    for (auto& r : active_->roots)
+        registerTree(*r);
+    journal().write("scene.load", {{"name", name}, {"index", index}});
+    for (size_t i = 0; i < active_->roots.size(); ++i) {
+        Object* r = active_->roots[i].get();
+        if (r->active_) activated(*r);
+    }
+}
+
+void World::registerTree(Object& o) {
+    for (auto& c : o.components_) {
+        if (c->needs_ & kNeedsUpdate) updatables_.push_back(c.get());
+        if (c->needs_ & kNeedsFixedUpdate) fixedUpdatables_.push_back(c.get());
+    }
+    for (auto& ch : o.children_)
+        registerTree(*ch);
+}
+
+Object* World::instantiate(const std::string& templateName) {
+    Builder bld;
+    std::string file = assetPath("templates/" + templateName + ".json");
+    const json& tj = templateJson(templateName);
+    Binder& b = bld.newBinder(file, nullptr, nullptr);
+    auto o = bld.build(tj, b, "");
+    b.lookup = bld.newBinder(file, o.get(), nullptr).lookup;
+    bld.resolve();
+    checkButtons(*o, file);
+    if (!active_) {
+        active_ = std::make_unique<Scene>();
+        active_->name = "Untitled";
+    }
+    Object* raw = o.get();
+    o->setSceneTree(active_.get(), this);
+    active_->roots.push_back(std::move(o));
+    registerTree(*raw);
+    if (raw->active_) activated(*raw);
+    return raw;
+}
+
+} // namespace pt

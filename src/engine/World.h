@@ -1,0 +1,221 @@
+// The world: loaded scenes, time, the frame loop, lookups, destruction, input and the
+// services every component reaches (tweens, preferences, random numbers, backend).
+//
+// Frame order (World::step), kept exactly so:
+//   1. input events (pointer down / move / up, button clicks)
+//   2. fixed steps, 0.02 s each, as many as the elapsed time needs: trigger contacts, fixed updates
+//   3. pending starts, then updates
+//   4. timed sequences
+//   5. tweens
+//   6. scheduled calls
+//   7. deferred destroys, then a requested scene load
+//   8. render (by the caller, through the backend)
+// Lifecycle of a component: awake (once, when its object is first active), enable / disable
+// (each time it becomes active or inactive in the hierarchy), start (once, before its first
+// update), update every frame, fixed update every physics step, destroy. All objects of a scene
+// are awake before any start runs.
+// Depends on Object.h, Sequence.h, Tween.h, Prefs.h, Journal.h.
+#pragma once
+
+#include "Object.h"
+#include "Prefs.h"
+#include "Sequence.h"
+#include "Tween.h"
+
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <vector>
+
+namespace pt {
+
+class AudioSource;
+class Button;
+class Collider2D;
+
+class Scene {
+  public:
+    std::string name;
+    int buildIndex = -1;
+    std::vector<std::unique_ptr<Object>> roots;
+};
+
+// Small, fast, reproducible random numbers (PCG32).
+class Rng {
+  public:
+    void seed(uint64_t s);
+    uint32_t next();
+    float range(float lo, float hi) { return lo + (hi - lo) * (next() / 4294967296.0f); }
+    // lo inclusive, hi exclusive, like the engine's integer range.
+    int range(int lo, int hi) { return hi <= lo ? lo : lo + int(next() % uint32_t(hi - lo)); }
+
+  private:
+    uint64_t state_ = 0x853c49e6748fea9bULL, inc_ = 0xda3e39cb94b95bdbULL;
+};
+
+// The seam between the engine and a window, an audio device or nothing at all.
+class Backend {
+  public:
+    virtual ~Backend() = default;
+    virtual bool headless() const { return true; }
+    // Pumps window events into the world's input; false when the player closed the window.
+    virtual bool pollEvents(World&) { return true; }
+    virtual void present(World&) {}
+    // Writes a PNG of the current frame; on failure returns false and says why in err.
+    virtual bool screenshot(World&, const std::string& file, std::string& err) {
+        (void)file;
+        err = "this backend cannot draw";
+        return false;
+    }
+    virtual void audioPlay(AudioSource&) {}
+    virtual void audioStop(AudioSource&) {}
+    virtual void audioPause(AudioSource&) {}
+    // Length of a clip in seconds (0 when it cannot be read).
+    virtual double clipLength(const std::string& clip);
+};
+
+struct PointerEvent {
+    enum Type { Down, Move, Up } type;
+    Vec2 pos; // reference pixels, y down
+};
+
+struct PointerState {
+    Vec2 position;
+    bool held = false;
+    bool wentDown = false; // this frame
+    bool wentUp = false;   // this frame
+};
+
+class World {
+  public:
+    World();
+    ~World();
+    static World& current();
+
+    // Time.
+    double time = 0;
+    float deltaTime = 0;
+    long frame = 0;
+    static constexpr float fixedDeltaTime = 0.02f;
+    double fixedTime = 0;
+
+    // Scenes. Build list: assets/scenes/build.json.
+    void loadBuildList(const std::string& file);
+    const std::vector<std::string>& buildList() const { return build_; }
+    int buildIndexOf(const std::string& name) const;
+    void requestLoad(const std::string& name); // at the end of the frame
+    void loadNow(const std::string& name);     // throws SceneError
+    const std::string& activeSceneName() const;
+    Scene& persistentScene() { return persistent_; }
+    Scene* activeScene() { return active_.get(); }
+    bool loadPending() const { return !pendingLoad_.empty(); }
+    void dontDestroyOnLoad(Object& o);
+
+    // Objects.
+    Object* createObject(const std::string& name, Object* parent = nullptr);
+    Object* instantiate(const std::string& templateName); // a run-time copy of a template, no parent
+    void destroy(Object* o);
+    void destroy(Component* c);
+    void forEachObject(const std::function<void(Object&)>& fn) const;
+    size_t objectCount() const;
+    Object* findPath(const std::string& path) const; // "/Root/Child"
+    std::vector<Object*> findByName(const std::string& name) const;
+    // First component of a type, persistent scene first, then hierarchy order.
+    template <class T> T* findFirst(bool activeOnly = false) const {
+        T* found = nullptr;
+        visitUntil([&](Object& o) {
+            if (activeOnly && !o.activeInHierarchy()) return false;
+            if (auto* c = o.getComponent<T>(); c && (!activeOnly || c->enabled())) found = c;
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    // Services.
+    TweenRunner tweens;
+    Prefs prefs;
+    Rng rng;
+    Backend* backend = nullptr;
+    uint64_t seed = 0;
+
+    // Input: queued by the runner or the window, handled at the start of the next frame.
+    void queuePointer(PointerEvent e) { pointerQueue_.push_back(e); }
+    const PointerState& pointer() const { return pointer_; }
+    // The topmost clickable button at a screen point.
+    Button* buttonAt(Vec2 screen) const;
+
+    // Sequences and scheduled calls.
+    void addSequence(Component& owner, Sequence::Handle h);
+    void schedule(Component& owner, float delay, std::function<void()> fn);
+    size_t liveSequences() const { return sequences_.size(); }
+
+    // One frame of dt seconds, in the documented order.
+    void step(double dt);
+    // Runs fn, logging a missing reference or other error instead of stopping the game.
+    static void guard(const std::function<void()>& fn, const char* what);
+
+    // Lifecycle plumbing used by Object and Component.
+    void activated(Object& o);   // o became active in the hierarchy
+    void deactivated(Object& o); // o became inactive in the hierarchy
+    void componentEnabledChanged(Component& c, bool on);
+    void componentAdded(Component& c);
+
+    nlohmann::json dump() const;
+
+  private:
+    void visitUntil(const std::function<bool(Object&)>& fn) const;
+    void processInput();
+    void runFixedSteps();
+    void runUpdates();
+    void runSequences();
+    void runScheduled();
+    void runDestroys();
+    void unloadActive();
+    void registerTree(Object& o);
+    void destroyNow(Object& o);
+    void deliverAwakeEnable(Object& o);
+    void deliverDisable(Object& o);
+
+    struct SeqEntry {
+        std::shared_ptr<Life> owner;
+        Sequence::Handle h;
+    };
+    struct Scheduled {
+        std::shared_ptr<Life> owner;
+        double at;
+        std::function<void()> fn;
+    };
+
+    std::vector<std::string> build_;
+    Scene persistent_;
+    std::unique_ptr<Scene> active_;
+    std::string pendingLoad_;
+    std::vector<Ref<Component>> pendingStarts_;
+    std::vector<Ref<Component>> updatables_, fixedUpdatables_;
+    std::vector<SeqEntry> sequences_;
+    std::vector<Scheduled> scheduled_;
+    std::vector<Ref<Object>> destroyQueue_;
+    std::vector<Ref<Component>> componentDestroyQueue_;
+    std::vector<PointerEvent> pointerQueue_;
+    PointerState pointer_;
+    Ref<Button> pressed_;
+};
+
+inline World& world() {
+    return World::current();
+}
+
+// Where assets live: the source assets (scenes, templates, clips) and the generated ones
+// (sprites as PNG, sounds as WAV) from the build. PAIRTALES_ASSETS overrides the first.
+std::string assetPath(const std::string& relative);
+std::string generatedAssetPath(const std::string& relative);
+
+// Position of a UI object's centre on the reference screen (y down), or of a world object
+// through the main camera.
+Vec2 screenPointOf(const Object& o);
+// Maps a UI object's local rectangle to reference-screen pixels (y down).
+Affine uiToScreen(const Object& o);
+Object* canvasOf(const Object& o);
+
+} // namespace pt

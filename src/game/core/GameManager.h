@@ -1,0 +1,56 @@
+// GameManager: the one manager that lives for the whole run. It owns the screen furniture
+// (level-info panel, coins, hint button, complete and failed panels, confetti, finish camera,
+// loading screen, settings panel), the pause flag, the sound and music flags, the coin balance,
+// the level-complete and level-failed sequences and the hint purchase.
+#pragma once
+
+#include "engine/Components.h"
+#include "engine/Sequence.h"
+
+#include <string>
+#include <vector>
+
+namespace pt {
+
+template <class T> class TypeBuilder;
+
+class GameManager : public Component {
+  public:
+    static Ref<GameManager> instance;
+
+    bool isLevelPause = false;
+    bool isSound = true;
+    bool isMusic = true;
+    Ref<Object> LevelInfoPanel;
+    Ref<Text> LevelTitle;
+    Ref<Text> LevelName;
+    Ref<Object> SettingsScreen;
+    std::string SoundsEnabledSprite, SoundsDisabledSprite;
+    Ref<Image> SoundImage;
+    std::string MusicEnabledSprite, MusicDisabledSprite;
+    Ref<Image> MusicImage;
+    std::string VibrationEnabledSprite, VibrationDisabledSprite;
+    Ref<Image> VibrationImage;
+    Ref<Object> LevelCompletePanel;
+    Ref<Object> LevelFailPanel;
+    Ref<Object> Confetti;
+    Ref<Object> adspanel;
+    Ref<Camera> LevelFinishCamera;
+    Ref<Object> LoadingScreen;
+    Ref<Image> LoadingBar;
+    std::vector<Ref<Object>> HintHandsIndicators;
+    Ref<Object> hintbtn;
+    Ref<Object> coinicon;
+    Ref<Text> cointext;
+
+    Sequence LevelCompleteRoutine();
+    Sequence LevelFailRoutine();
+    void UpdateCoin();
+    void ShowHint();
+    void RotateObject(Object* selectedobj);
+
+    void awake() override;
+    static void describe(TypeBuilder<GameManager>& b);
+};
+
+} // namespace pt

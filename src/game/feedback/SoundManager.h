@@ -1,0 +1,32 @@
+// SoundManager: plays, stops and pauses the game's sounds by name. The first one registered is
+// the only one; a later scene's sound manager removes its own object.
+#pragma once
+
+#include "Sound.h"
+
+#include <vector>
+
+namespace pt {
+
+template <class T> class TypeBuilder;
+
+class SoundManager : public Component {
+  public:
+    static Ref<SoundManager> i;
+    std::vector<Sound> sounds;
+
+    void Play(const std::string& name);
+    void Stop(const std::string& name);
+    void Pause(const std::string& name);
+    void KillAllSounds();
+
+    // Registers and builds the audio sources. Done at creation rather than at start, so that the
+    // sound manager is ready before any other script of its first scene starts and plays a sound.
+    void awake() override;
+    static void describe(TypeBuilder<SoundManager>& b);
+
+  private:
+    Sound* find(const std::string& name);
+};
+
+} // namespace pt

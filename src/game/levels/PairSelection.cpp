@@ -1,0 +1,145 @@
+// PairSelection: taps, the flight to the staging point, the not-match sequence and the common
+// opening of the match sequence.
+#include "PairSelection.h"
+
+#include "engine/Journal.h"
+#include "engine/World.h"
+#include "game/core/GameManager.h"
+#include "game/core/Need.h"
+#include "game/feedback/SoundManager.h"
+#include "game/feedback/VibrationManager.h"
+
+namespace pt {
+
+void PairSelection::start() {
+    _LevelEssentials = world().findFirst<LevelEssentials>();
+    startLevel();
+}
+
+void PairSelection::GroupPlay(ParticleSystem& effect) {
+    Object& fx = effect.object();
+    for (size_t k = 0; k < fx.childCount(); ++k) {
+        effect.play(true);
+        component<ParticleSystem>(childAt(fx, k)).play(true);
+    }
+}
+
+void PairSelection::ObjectSelectFun(Object* selectedObj) {
+    if (GameManager::instance->isLevelPause) return;
+    // A pair already on its way: no third item may join it before it arrives.
+    if (pairInFlight) return;
+    Object& picked = need(selectedObj, "the tapped item");
+    SoundManager::i->Play("tap");
+    VibrationManager::Instance().LightVibration();
+
+    Object* button = picked.parent();
+    for (size_t i = 0; i < SelectableButtons.size(); ++i) {
+        Object& listed = *SelectableButtons[i];
+        if (!button || button->name != listed.name) {
+            listed.localScale = {1, 1, 1};
+            continue;
+        }
+        for (size_t k = 0; k < button->childCount(); ++k) {
+            Object& ch = childAt(*button, k);
+            if (ch.name == "outline") {
+                component<Image>(listed).setEnabled(false);
+                component<Image>(ch).setEnabled(true);
+            } else if (ch.tag == "hint" && !selectedObj1) {
+                if (_LevelEssentials->isHintCall)
+                    _LevelEssentials->DeactiveHints(&ch);
+                else
+                    ch.setActive(false);
+            }
+        }
+        doScale(*button, {1.1f, 1.1f, 1.1f}, 0.2f).setEase(Ease::Linear);
+    }
+
+    if (!selectedObj1) {
+        selectedObj1 = &picked;
+        return;
+    }
+    if (picked.name != selectedObj1->name) CheckSame(selectedObj1.get(), &picked);
+}
+
+void PairSelection::CheckSame(Object* obj1, Object* obj2) {
+    preparent1 = obj1->parent();
+    preparent2 = obj2->parent();
+    for (Object* o : {obj1, obj2})
+        doLocalRotate(*o, {0, 0, 180}, 0.1f, RotateMode::FastBeyond360)
+            .setEase(Ease::Linear)
+            .setLoops(8, LoopType::Incremental);
+    obj1->setParent(parent.get());
+    obj2->setParent(parent.get());
+    CheckMatch(obj1, obj2);
+    doLocalMove(*obj1, {0, 0, 0}, 0.3f).setEase(Ease::Linear);
+    SoundManager::i->Play("magicspin");
+    pairInFlight = true;
+    Ref<Object> a = obj1, b = obj2;
+    doLocalMove(*obj2, {0, 0, 0}, 0.3f).setEase(Ease::Linear).onComplete([this, a, b] {
+        pairInFlight = false;
+        if (a->tag == b->tag)
+            startSequence(*this, MatchLogic(a.get(), b.get()));
+        else
+            startSequence(*this, NotMatchLogic(a.get(), b.get()));
+    });
+}
+
+void PairSelection::CheckMatch(Object* o1, Object* o2) {
+    if (o1->tag == o2->tag)
+        _LevelEssentials->DestroyHint();
+    else
+        _LevelEssentials->HideHint();
+}
+
+void PairSelection::ResetScale(Object* o1, Object* o2) {
+    o1->localScale = {1, 1, 1};
+    o2->localScale = {1, 1, 1};
+}
+
+Sequence PairSelection::NotMatchLogic(Object* o1, Object* o2) {
+    GameManager::instance->isLevelPause = true;
+    o1->setParent(preparent1.get());
+    o2->setParent(preparent2.get());
+    childAt(*preparent1, preparent1->childCount() - 1).setSiblingIndex(0);
+    childAt(*preparent2, preparent2->childCount() - 1).setSiblingIndex(0);
+    GroupPlay(*magic);
+    SoundManager::i->Play("shimmer");
+    doLocalMove(*o1, {0, 0, 0}, 0.3f).setDelay(1).setEase(Ease::Linear);
+    Ref<Object> a = o1, b = o2;
+    doLocalMove(*o2, {0, 0, 0}, 0.3f).setDelay(1).setEase(Ease::Linear).onComplete([this, a, b] {
+        NotMatchReset(a.get(), b.get());
+    });
+    co_await wait(0.8f);
+
+    if (resetIndicatorAt() == ResetIndicatorAt::ShakeStep) _LevelEssentials->ResetIndicator();
+    need(world().findFirst<CameraShake>(), "the camera shake").restartAndPlay();
+    logInfo("Not Match");
+}
+
+void PairSelection::NotMatchReset(Object* o1, Object* o2) {
+    ResetScale(&need(o1, "first item"), &need(o2, "second item"));
+    for (size_t i = 0; i < SelectableButtons.size(); ++i) {
+        Object& b = *SelectableButtons[i];
+        component<Image>(b).setEnabled(true);
+        b.localScale = {1, 1, 1};
+        at(Outlines, i, "Outlines")->setEnabled(false);
+    }
+    selectedObj1 = nullptr;
+    GameManager::instance->isLevelPause = false;
+    if (resetIndicatorAt() == ResetIndicatorAt::NotMatchReset) _LevelEssentials->ResetIndicator();
+}
+
+Sequence PairSelection::MatchLogic(Object* o1, Object* o2) {
+    auto& gm = *GameManager::instance;
+    gm.hintbtn->setActive(false);
+    gm.isLevelPause = true;
+    GroupPlay(*magicmatch);
+    SoundManager::i->Play("matchtask");
+    logInfo("Match");
+    GroupPlay(*magic);
+    co_await wait(1.2f);
+
+    startSequence(*this, Story(o1, o2));
+}
+
+} // namespace pt
