@@ -1,0 +1,127 @@
+// Scenario harness: spawns the game without a shell and parses its outputs.
+#include "harness.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace harness {
+
+namespace fs = std::filesystem;
+
+static std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+static bool matches(const json& e, const std::string& key, const json& value) {
+    return key.empty() || (e.contains(key) && e[key] == value);
+}
+
+std::vector<json> Run::events(const std::string& event, const std::string& key, const json& value) const {
+    std::vector<json> out;
+    for (auto& e : journal)
+        if (e["event"] == event && matches(e, key, value)) out.push_back(e);
+    return out;
+}
+
+double Run::first(const std::string& event, const std::string& key, const json& value) const {
+    for (auto& e : journal)
+        if (e["event"] == event && matches(e, key, value)) return e["t"].get<double>();
+    return -1;
+}
+
+json Run::object(const std::string& path) const {
+    if (!dump.contains("objects")) return {};
+    for (auto& o : dump["objects"])
+        if (o["path"] == path) return o;
+    return {};
+}
+
+json Run::component(const std::string& path, const std::string& type) const {
+    json o = object(path);
+    if (o.is_null()) return {};
+    for (auto& c : o["components"])
+        if (c["type"] == type) return c;
+    return {};
+}
+
+Game::Game() {
+    char tmpl[] = "/tmp/pairtales-test-XXXXXX";
+    char* d = mkdtemp(tmpl);
+    dir_ = d ? d : "/tmp";
+}
+
+Game::~Game() {
+    std::error_code ec;
+    if (!std::getenv("PAIRTALES_KEEP_TEST_FILES")) fs::remove_all(dir_, ec);
+}
+
+void Game::setPrefs(const json& prefs) {
+    std::error_code ec;
+    if (prefs.is_null() || prefs.empty()) {
+        fs::remove(dir_ / "prefs.json", ec);
+        return;
+    }
+    std::ofstream(dir_ / "prefs.json") << prefs.dump();
+}
+
+Run Game::run(const std::string& script, std::vector<std::string> extra) {
+    ++runs_;
+    std::string tag = std::to_string(runs_);
+    fs::path scriptFile = dir_ / ("script" + tag + ".txt"), journalFile = dir_ / ("journal" + tag + ".jsonl"),
+             dumpFile = dir_ / ("dump" + tag + ".json"), errFile = dir_ / ("stderr" + tag + ".txt");
+    std::ofstream(scriptFile) << script;
+    std::vector<std::string> args = {PT_BINARY,   "--headless",
+                                     "--script",  scriptFile.string(),
+                                     "--journal", journalFile.string(),
+                                     "--dump",    dumpFile.string(),
+                                     "--prefs",   (dir_ / "prefs.json").string(),
+                                     "--seed",    "7"};
+    bool hasScene = false;
+    for (auto& a : extra)
+        hasScene = hasScene || a == "--scene";
+    if (!hasScene) {
+        args.push_back("--scene");
+        args.push_back("Level0");
+    }
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    Run r;
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) {
+        r.err = "could not start the game";
+        return r;
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    r.err = slurp(errFile);
+    std::ifstream jl(journalFile);
+    for (std::string line; std::getline(jl, line);)
+        if (!line.empty()) r.journal.push_back(json::parse(line));
+    std::string d = slurp(dumpFile);
+    if (!d.empty()) r.dump = json::parse(d);
+    std::string p = slurp(dir_ / "prefs.json");
+    r.prefs = p.empty() ? json::object() : json::parse(p);
+    return r;
+}
+
+} // namespace harness

@@ -1,0 +1,53 @@
+// Scenario harness: runs the real game binary headless with a script and reads back what it
+// wrote (exit status, standard error, journal, state dump, preferences).
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+using json = nlohmann::json;
+
+struct Run {
+    int status = -1;
+    std::string err;
+    std::vector<json> journal;
+    json dump;
+    json prefs;
+
+    // Journal events of one kind, optionally with one field equal to a value.
+    std::vector<json> events(const std::string& event, const std::string& key = "",
+                             const json& value = {}) const;
+    // Time of the first matching event, or -1.
+    double first(const std::string& event, const std::string& key = "", const json& value = {}) const;
+    // The dump entry of an object by path (null json when absent).
+    json object(const std::string& path) const;
+    // A component of an object in the dump, by type.
+    json component(const std::string& path, const std::string& type) const;
+};
+
+class Game {
+  public:
+    Game();
+    ~Game();
+    // Preferences file the next run starts from (written as JSON), or removed when empty.
+    void setPrefs(const json& prefs);
+    Run run(const std::string& script, std::vector<std::string> extraArgs = {});
+    std::filesystem::path dir() const { return dir_; }
+
+  private:
+    std::filesystem::path dir_;
+    int runs_ = 0;
+};
+
+// Paths of Level0's item buttons and items.
+inline std::string item(const std::string& button, const std::string& name) {
+    return "/LevelCanvas/selectionpanel/" + button + "/" + name;
+}
+
+} // namespace harness
