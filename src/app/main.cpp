@@ -6,6 +6,9 @@
 #include "engine/Registry.h"
 #include "engine/Runner.h"
 #include "game/GameTypes.h"
+#include "platform/AdMediation.h"
+
+#include <filesystem>
 
 #include <chrono>
 #include <cstring>
@@ -26,12 +29,13 @@ static const char* kUsage = R"(usage: pairtales [options]
   --seconds S         stop after S simulated seconds
   --seed N            seed of every random choice (default: from the clock)
   --screenshot FILE   with --headless: write a PNG of the last frame at exit
+  --ads-config FILE   how the stand-in ad network behaves (JSON; see src/platform/AdMediation.h)
   --help              this text
 )";
 
 struct Options {
     bool headless = false;
-    std::string scene, script, journal, dump, prefs, screenshot;
+    std::string scene, script, journal, dump, prefs, screenshot, adsConfig;
     int fps = 60;
     std::optional<double> seconds;
     std::optional<uint64_t> seed;
@@ -68,6 +72,8 @@ static Options parseArgs(int argc, char** argv) {
             o.dump = value(i);
         } else if (a == "--prefs") {
             o.prefs = value(i);
+        } else if (a == "--ads-config") {
+            o.adsConfig = value(i);
         } else if (a == "--screenshot") {
             o.screenshot = value(i);
         } else if (a == "--fps") {
@@ -142,7 +148,15 @@ int main(int argc, char** argv) {
         run.screenshotAtExit = opt.screenshot;
         try {
             journal().write("run", {{"seed", world.seed}, {"fps", opt.fps}, {"headless", opt.headless}});
-            world.prefs.open(opt.prefs.empty() ? Prefs::defaultPath() : opt.prefs);
+            std::string prefsFile = opt.prefs.empty() ? Prefs::defaultPath() : opt.prefs;
+            world.prefs.open(prefsFile);
+            // The stand-in ad network keeps its own store beside the game's preferences.
+            auto dir = std::filesystem::path(prefsFile).parent_path();
+            try {
+                AdMediation::Instance().configure(opt.adsConfig, (dir / "ads-sdk.json").string());
+            } catch (const std::runtime_error& e) {
+                throw InputError(e.what());
+            }
             world.loadBuildList(assetPath("scenes/build.json"));
             std::string first = opt.scene.empty() ? world.buildList().at(0) : opt.scene;
             if (world.buildIndexOf(first) < 0) throw InputError("unknown scene '" + first + "'");

@@ -83,7 +83,7 @@ int Prefs::getInt(const std::string& key, int fallback) const {
 
 void Prefs::setInt(const std::string& key, int value) {
     values_[key] = value;
-    journal().write("pref.set", {{"key", key}, {"value", value}});
+    if (journaled) journal().write("pref.set", {{"key", key}, {"value", value}});
     if (!save()) logError("could not write preferences file " + path_ + ": " + std::strerror(errno));
 }
 

@@ -19,6 +19,8 @@ class Prefs {
     const std::map<std::string, int>& all() const { return values_; }
     const std::string& path() const { return path_; }
     static std::string defaultPath();
+    // Stores of the platform stand-ins are not the game's preferences: they stay out of the journal.
+    bool journaled = true;
 
   private:
     bool save() const;

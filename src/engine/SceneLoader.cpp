@@ -201,7 +201,7 @@ static void checkButtons(Object& o, const std::string& file) {
 
 void World::loadNow(const std::string& name) {
     int index = buildIndexOf(name);
-    if (index < 0) throw SceneError("scene '" + name + "' is not in the build list");
+    if (!hasScene(name)) throw SceneError("scene '" + name + "' is not in the build");
     std::string file = assetPath("scenes/" + name + ".json");
     const json& sj = sceneJson(name);
     // Build the new scene completely before the old one goes, so a broken file changes nothing.

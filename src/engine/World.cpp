@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace pt {
@@ -93,6 +94,11 @@ int World::buildIndexOf(const std::string& name) const {
     for (size_t i = 0; i < build_.size(); ++i)
         if (build_[i] == name) return int(i);
     return -1;
+}
+
+bool World::hasScene(const std::string& name) const {
+    std::error_code ec;
+    return buildIndexOf(name) >= 0 && std::filesystem::exists(assetPath("scenes/" + name + ".json"), ec);
 }
 
 void World::requestLoad(const std::string& name) {

@@ -104,6 +104,8 @@ class World {
     void loadBuildList(const std::string& file);
     const std::vector<std::string>& buildList() const { return build_; }
     int buildIndexOf(const std::string& name) const;
+    // In the build list and its scene file exists.
+    bool hasScene(const std::string& name) const;
     void requestLoad(const std::string& name); // at the end of the frame
     void loadNow(const std::string& name);     // throws SceneError
     const std::string& activeSceneName() const;

@@ -1,12 +1,16 @@
 // The game's component types, by the names scene files use.
 #include "GameTypes.h"
 
+#include "ads/AdsHandler.h"
 #include "core/GameManager.h"
 #include "core/HintManager.h"
 #include "core/LevelEssentials.h"
+#include "core/PreMainMenu.h"
+#include "core/Splash.h"
 #include "engine/Registry.h"
 #include "feedback/SoundManager.h"
 #include "levels/ObjectSelection.h"
+#include "platform/AdMediation.h"
 
 namespace pt {
 
@@ -16,7 +20,15 @@ void registerGameTypes() {
     r.add<LevelEssentials>("LevelEssentials");
     r.add<HintManager>("HintManager");
     r.add<SoundManager>("SoundManager");
+    r.add<Splash>("Splash");
+    r.add<PreMainMenu>("PreMainMenu");
+    r.add<AdsHandler>("AdsHandler");
+    r.add<RemoveBannerOnAwake>("RemoveBannerOnAwake");
+    r.add<RewardedVideoAdsSingle>("RewardedVideoAdsSingle");
+    r.add<adsTestScript>("adsTestScript");
+    // Level scripts, one a level.
     r.add<ObjectSelection>("ObjectSelection");
+    registerPlatformTypes();
 }
 
 } // namespace pt

@@ -3,9 +3,12 @@
 
 #include "LevelEssentials.h"
 #include "Need.h"
+#include "engine/Journal.h"
 #include "engine/Registry.h"
 #include "engine/World.h"
+#include "game/ads/AdsHandler.h"
 #include "game/feedback/SoundManager.h"
+#include "game/feedback/VibrationManager.h"
 
 namespace pt {
 
@@ -32,7 +35,7 @@ void GameManager::ShowHint() {
     if (prefs.getInt("coin") >= 50) {
         prefs.setInt("coin", prefs.getInt("coin") - 50);
         UpdateCoin();
-        hintbtn->setActive(false);
+        setHintButton(false);
         auto& le = need(world().findFirst<LevelEssentials>(), "the scene's LevelEssentials");
         le.isHintCall = true;
         le.ShowHint();
@@ -79,6 +82,154 @@ void GameManager::RotateObject(Object* selectedobj) {
     doLocalRotate(*selectedobj, {0, 0, -360}, 0.15f, RotateMode::Fast).setLoops(7, LoopType::Incremental);
 }
 
+void GameManager::setLevelPause(bool on) {
+    if (settingsOpen)
+        pauseAtClose = on;
+    else
+        isLevelPause = on;
+}
+
+void GameManager::setHintButton(bool on) {
+    if (settingsOpen)
+        hintAtClose = on;
+    else
+        hintbtn->setActive(on);
+}
+
+void GameManager::loadLevel(const std::string& name) {
+    if (!world().hasScene(name)) {
+        logError("level scene '" + name + "' is not in the build; loading Level0 instead");
+        world().requestLoad("Level0");
+        return;
+    }
+    world().requestLoad(name);
+}
+
+// Every level load counts under "showad"; every second one asks for an interstitial.
+void GameManager::countLoad() {
+    auto& prefs = world().prefs;
+    int n = prefs.getInt("showad") + 1;
+    prefs.setInt("showad", n);
+    if (n > 0 && n % 2 == 0) AdsHandler::Instance().ShowIntestitial();
+}
+
+void GameManager::LoadNextLevel() {
+    if (loading) return; // a second press while the bar fills
+    loading = true;
+    auto& sm = *SoundManager::i;
+    sm.Play("uitap");
+    sm.Stop("rainumbrella");
+    sm.Stop("rain");
+    LevelInfoPanel->setActive(false);
+    isLevelPause = false;
+    LevelFinishCamera->setEnabled(false);
+    LevelCompletePanel->setActive(false);
+    childAt(*LevelCompletePanel, 0).localScale = {0, 0, 0};
+    childAt(*LevelCompletePanel, 1).localScale = {0, 0, 0};
+    LevelFailPanel->setActive(false);
+    LoadingScreen->setActive(true);
+    Ref<GameManager> self = this;
+    doFillAmount(*LoadingBar, 0.7f, 0.7f).setEase(Ease::Linear).onComplete([self] {
+        doFillAmount(*self->LoadingBar, 1, 0.3f).setEase(Ease::Linear).onComplete([self] {
+            GameManager& gm = *self;
+            gm.loading = false;
+            gm.LevelInfoPanel->setActive(true);
+            auto& le = need(gm.world().findFirst<LevelEssentials>(), "the scene's LevelEssentials");
+            auto& prefs = gm.world().prefs;
+            prefs.setInt("CurrentLevel", le.LevelIndex);
+            gm.LoadingBar->fillAmount = 0;
+            gm.LoadingScreen->setActive(false);
+            gm.countLoad();
+            if (le.isLastLevel) {
+                prefs.setInt("CurrentLevel", 0);
+                gm.loadLevel("Level0");
+            } else {
+                gm.loadLevel("Level" + std::to_string(prefs.getInt("CurrentLevel")));
+            }
+        });
+    });
+}
+
+void GameManager::ReplayLevel() {
+    if (loading) return;
+    loading = true;
+    isLevelPause = false;
+    childAt(*LevelFailPanel, 0).localScale = {0, 0, 0};
+    childAt(*LevelCompletePanel, 0).localScale = {0, 0, 0};
+    childAt(*LevelCompletePanel, 1).localScale = {0, 0, 0};
+    LevelFinishCamera->setEnabled(false);
+    LevelCompletePanel->setActive(false);
+    LevelFailPanel->setActive(false);
+    LevelInfoPanel->setActive(true);
+    LoadingScreen->setActive(true);
+    Ref<GameManager> self = this;
+    doFillAmount(*LoadingBar, 0.7f, 0.7f).setEase(Ease::Linear).onComplete([self] {
+        GameManager& gm = *self;
+        gm.countLoad();
+        doFillAmount(*gm.LoadingBar, 1, 0.3f).setEase(Ease::Linear).onComplete([self] {
+            self->loading = false;
+            self->LevelInfoPanel->setActive(true);
+            self->LoadingScreen->setActive(false);
+            self->LoadingBar->fillAmount = 0;
+        });
+        gm.world().requestLoad(gm.world().activeSceneName());
+    });
+}
+
+void GameManager::OpenSettings() {
+    if (!settingsOpen) {
+        pauseAtClose = isLevelPause;
+        hintAtClose = hintbtn->activeSelf();
+        settingsOpen = true;
+    }
+    hintbtn->setActive(false);
+    isLevelPause = true;
+    SettingsScreen->setActive(true);
+    SoundManager::i->Play("uitap");
+}
+
+void GameManager::CloseSettings() {
+    // Outside a level (the menu) there is no descriptor and no hint button to bring back.
+    auto* le = world().findFirst<LevelEssentials>();
+    bool wasOpen = std::exchange(settingsOpen, false);
+    bool hint = wasOpen ? hintAtClose : true;
+    if (le && le->LevelName != "Level5" && hint) hintbtn->setActive(true);
+    SoundManager::i->Play("uitap");
+    SettingsScreen->setActive(false);
+    isLevelPause = wasOpen ? pauseAtClose : false;
+}
+
+void GameManager::SoundSettings() {
+    SoundManager::i->Play("uitap");
+    SoundImage->sprite = isSound ? SoundsDisabledSprite : SoundsEnabledSprite;
+    isSound = !isSound;
+}
+
+void GameManager::MusicSettings() {
+    SoundManager::i->Play("uitap");
+    if (isMusic) {
+        SoundManager::i->Stop("bgmusic");
+        MusicImage->sprite = MusicDisabledSprite;
+        isMusic = false;
+    } else {
+        SoundManager::i->Play("bgmusic");
+        MusicImage->sprite = MusicEnabledSprite;
+        isMusic = true;
+    }
+}
+
+void GameManager::VibrationSettings() {
+    SoundManager::i->Play("uitap");
+    auto& v = VibrationManager::Instance();
+    if (v.isVibrate) {
+        v.isVibrate = false;
+        VibrationImage->sprite = VibrationDisabledSprite;
+    } else {
+        v.isVibrate = true;
+        VibrationImage->sprite = VibrationEnabledSprite;
+    }
+}
+
 void GameManager::describe(TypeBuilder<GameManager>& b) {
     b.field("isLevelPause", &GameManager::isLevelPause)
         .field("isSound", &GameManager::isSound)
@@ -109,7 +260,15 @@ void GameManager::describe(TypeBuilder<GameManager>& b) {
         .field("cointext", &GameManager::cointext)
         .op("ShowHint", &GameManager::ShowHint)
         .op("UpdateCoin", &GameManager::UpdateCoin)
-        .op("RotateObject", &GameManager::RotateObject);
+        .op("RotateObject", &GameManager::RotateObject)
+        .op("LoadNextLevel", &GameManager::LoadNextLevel)
+        .op("ReplayLevel", &GameManager::ReplayLevel)
+        .op("OpenSettings", &GameManager::OpenSettings)
+        .op("CloseSettings", &GameManager::CloseSettings)
+        .op("SoundSettings", &GameManager::SoundSettings)
+        .op("MusicSettings", &GameManager::MusicSettings)
+        .op("VibrationSettings", &GameManager::VibrationSettings)
+        .readOnly("settingsOpen", &GameManager::settingsOpen);
 }
 
 } // namespace pt

@@ -49,8 +49,30 @@ class GameManager : public Component {
     void ShowHint();
     void RotateObject(Object* selectedobj);
 
+    // Level navigation and the settings panel.
+    void LoadNextLevel();
+    void ReplayLevel();
+    void OpenSettings();
+    void CloseSettings();
+    void SoundSettings();
+    void MusicSettings();
+    void VibrationSettings();
+
+    // The level's own writes of the pause flag and the hint button. While the settings panel is
+    // open they are kept for its closing, so closing it brings back the level's state, not a guess.
+    void setLevelPause(bool on);
+    void setHintButton(bool on);
+    // Loads a level scene by name; a name that is not in the build logs an error and loads Level0.
+    void loadLevel(const std::string& sceneName);
+
     void awake() override;
     static void describe(TypeBuilder<GameManager>& b);
+
+  private:
+    void countLoad();
+    bool settingsOpen = false;
+    bool pauseAtClose = false, hintAtClose = false;
+    bool loading = false; // a next-level or replay load is on its way
 };
 
 } // namespace pt

@@ -71,8 +71,9 @@ void PairSelection::CheckSame(Object* obj1, Object* obj2) {
     obj1->setParent(parent.get());
     obj2->setParent(parent.get());
     CheckMatch(obj1, obj2);
+    if (spinSoundAt() == SpinSoundAt::BeforeFlyIns) SoundManager::i->Play("magicspin");
     doLocalMove(*obj1, {0, 0, 0}, 0.3f).setEase(Ease::Linear);
-    SoundManager::i->Play("magicspin");
+    if (spinSoundAt() == SpinSoundAt::BetweenFlyIns) SoundManager::i->Play("magicspin");
     pairInFlight = true;
     Ref<Object> a = obj1, b = obj2;
     doLocalMove(*obj2, {0, 0, 0}, 0.3f).setEase(Ease::Linear).onComplete([this, a, b] {
@@ -97,7 +98,7 @@ void PairSelection::ResetScale(Object* o1, Object* o2) {
 }
 
 Sequence PairSelection::NotMatchLogic(Object* o1, Object* o2) {
-    GameManager::instance->isLevelPause = true;
+    GameManager::instance->setLevelPause(true);
     o1->setParent(preparent1.get());
     o2->setParent(preparent2.get());
     childAt(*preparent1, preparent1->childCount() - 1).setSiblingIndex(0);
@@ -125,18 +126,19 @@ void PairSelection::NotMatchReset(Object* o1, Object* o2) {
         at(Outlines, i, "Outlines")->setEnabled(false);
     }
     selectedObj1 = nullptr;
-    GameManager::instance->isLevelPause = false;
+    GameManager::instance->setLevelPause(false);
     if (resetIndicatorAt() == ResetIndicatorAt::NotMatchReset) _LevelEssentials->ResetIndicator();
 }
 
 Sequence PairSelection::MatchLogic(Object* o1, Object* o2) {
     auto& gm = *GameManager::instance;
-    gm.hintbtn->setActive(false);
-    gm.isLevelPause = true;
+    gm.setHintButton(false);
+    gm.setLevelPause(true);
     GroupPlay(*magicmatch);
-    SoundManager::i->Play("matchtask");
+    if (matchSoundAt() == MatchSoundAt::BeforeMatchLog) SoundManager::i->Play("matchtask");
     logInfo("Match");
     GroupPlay(*magic);
+    if (matchSoundAt() == MatchSoundAt::AfterMagic) SoundManager::i->Play("matchtask");
     co_await wait(1.2f);
 
     startSequence(*this, Story(o1, o2));

@@ -7,6 +7,9 @@
 //   Story(o1, o2)      its story script, started 1.2 s after the right pair arrives
 // and may change these named variation points:
 //   resetIndicatorAt() where the not-match sequence calls the descriptor's ResetIndicator
+//   spinSoundAt()      where "magicspin" plays among the two fly-ins of CheckSame
+//   matchSoundAt()     where "matchtask" plays in the common opening of the match
+// The one-item variant of the escape level derives from it too and replaces the tap itself.
 #pragma once
 
 #include "engine/Components.h"
@@ -34,6 +37,12 @@ class PairSelection : public Component {
     // Where ResetIndicator runs in the not-match sequence.
     enum class ResetIndicatorAt { NotMatchReset, ShakeStep };
     virtual ResetIndicatorAt resetIndicatorAt() const { return ResetIndicatorAt::NotMatchReset; }
+    // "magicspin": between the two fly-ins, or before both.
+    enum class SpinSoundAt { BetweenFlyIns, BeforeFlyIns };
+    virtual SpinSoundAt spinSoundAt() const { return SpinSoundAt::BetweenFlyIns; }
+    // "matchtask": before the "Match" log line, or after it and the second group play of magic.
+    enum class MatchSoundAt { BeforeMatchLog, AfterMagic };
+    virtual MatchSoundAt matchSoundAt() const { return MatchSoundAt::BeforeMatchLog; }
 
   protected:
     virtual void startLevel() {}

@@ -1,0 +1,281 @@
+// Ad-mediation stand-in: cards, banners, consent and initialisation.
+#include "AdMediation.h"
+
+#include "engine/Journal.h"
+#include "engine/Registry.h"
+#include "engine/World.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace pt {
+
+static const char* advertiserName(int a) {
+    switch (a) {
+    case 0:
+        return "admob";
+    case 3:
+        return "chartboost";
+    case 4:
+        return "vexa";
+    default:
+        return "unknown";
+    }
+}
+
+AdMediation& AdMediation::Instance() {
+    static AdMediation m;
+    return m;
+}
+
+void AdMediation::reset() {
+    cfg_ = {};
+    attempts_ = 0;
+    firstAttemptAt_ = -1;
+    initialized_ = false;
+    card_ = nullptr;
+    banner_ = nullptr;
+    rewardDone_ = nullptr;
+}
+
+void AdMediation::configure(const std::string& file, const std::string& storeFile) {
+    reset();
+    store_.journaled = false;
+    store_.open(storeFile);
+    if (file.empty()) return;
+    std::ifstream in(file);
+    if (!in) throw std::runtime_error(file + ": cannot open the ad configuration");
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error(file + ": " + e.what());
+    }
+    if (!j.is_object()) throw std::runtime_error(file + ": expected a JSON object");
+    for (auto& [k, v] : j.items()) {
+        auto num = [&](double& out) {
+            if (!v.is_number()) throw std::runtime_error(file + ": '" + k + "' must be a number");
+            out = v.get<double>();
+        };
+        auto flag = [&](bool& out) {
+            if (!v.is_boolean()) throw std::runtime_error(file + ": '" + k + "' must be true or false");
+            out = v.get<bool>();
+        };
+        if (k == "readyAfterAttempts") {
+            if (!v.is_number_integer())
+                throw std::runtime_error(file + ": 'readyAfterAttempts' must be an integer");
+            cfg_.readyAfterAttempts = v.get<int>();
+        } else if (k == "readyAfterSeconds") {
+            if (!v.is_null()) num(cfg_.readyAfterSeconds);
+        } else if (k == "interstitialFill")
+            flag(cfg_.interstitialFill);
+        else if (k == "rewardedFill")
+            flag(cfg_.rewardedFill);
+        else if (k == "rewardedSeconds")
+            num(cfg_.rewardedSeconds);
+        else if (k == "autoCloseSeconds")
+            num(cfg_.autoCloseSeconds);
+        else if (k == "closeEarly")
+            flag(cfg_.closeEarly);
+        else if (k == "failInitialise")
+            flag(cfg_.failInitialise);
+        else
+            throw std::runtime_error(file + ": unknown setting '" + k + "'");
+    }
+}
+
+bool AdMediation::isConsentSet() const {
+    return store_.has("consent");
+}
+bool AdMediation::consent() const {
+    return store_.getInt("consent") != 0;
+}
+
+void AdMediation::setConsent(bool accepted) {
+    journal().write("ad", {{"op", "setConsent"}, {"value", accepted}});
+    store_.setInt("consent", accepted ? 1 : 0);
+}
+
+void AdMediation::initialize() {
+    double now = World::current().time;
+    ++attempts_;
+    if (firstAttemptAt_ < 0) firstAttemptAt_ = now;
+    journal().write("ad", {{"op", "initialize"}, {"attempt", attempts_}});
+    if (initialized_ || cfg_.failInitialise) return;
+    bool byCount = cfg_.readyAfterSeconds < 0 && attempts_ >= cfg_.readyAfterAttempts;
+    bool byTime = cfg_.readyAfterSeconds >= 0 && now - firstAttemptAt_ >= cfg_.readyAfterSeconds;
+    if (byCount || byTime) {
+        initialized_ = true;
+        journal().write("ad", {{"op", "ready"}});
+    }
+}
+
+bool AdMediation::isInitialized() {
+    return Instance().initialized_;
+}
+
+bool AdMediation::isInterstitialAvailable() const {
+    return initialized_ && cfg_.interstitialFill;
+}
+
+// Builds a card over everything: dim, panel, label, close button.
+void AdMediation::openCard(const std::string& kind, int advertiser, std::function<void(bool)> done) {
+    World& w = World::current();
+    if (card_) card_->setActive(false), w.destroy(card_.get());
+    Object* root = w.createObject("AdCard");
+    w.dontDestroyOnLoad(*root);
+    root->setActive(false);
+    root->addComponent<Canvas>()->sortOrder = 100;
+    auto* dim = root->addComponent<Image>();
+    dim->sprite = "ui_dim";
+    dim->size = {1080, 1920};
+    dim->color = {0, 0, 0, 0.8f};
+    Object* panel = w.createObject("Panel", root);
+    auto* pimg = panel->addComponent<Image>();
+    pimg->sprite = "ui_settings_panel";
+    pimg->size = {860, 900};
+    Object* label = w.createObject("Label", panel);
+    auto* t = label->addComponent<Text>();
+    t->text =
+        (kind == "rewarded" ? "Rewarded video\n" : "Advert\n") + std::string(advertiserName(advertiser));
+    t->size = {700, 300};
+    t->fontSize = 64;
+    Object* count = w.createObject("Countdown", panel);
+    count->localPosition = {0, -220, 0};
+    auto* ct = count->addComponent<Text>();
+    ct->size = {700, 120};
+    ct->fontSize = 56;
+    Object* close = w.createObject("CloseButton", panel);
+    close->localPosition = {380, 400, 0};
+    auto* cimg = close->addComponent<Image>();
+    cimg->sprite = "ui_close";
+    cimg->size = {120, 120};
+    auto* card = root->addComponent<AdCard>();
+    auto* btn = close->addComponent<Button>();
+    btn->onClick.push_back({root, "AdCard.Close", nullptr});
+    card->rewarded = kind == "rewarded";
+    card->seconds = float(cfg_.rewardedSeconds);
+    card->countdown = ct;
+    if (w.backend && w.backend->headless())
+        card->autoClose =
+            float(card->rewarded ? (cfg_.closeEarly ? cfg_.rewardedSeconds / 2 : cfg_.rewardedSeconds)
+                                 : cfg_.autoCloseSeconds);
+    root->setActive(true);
+    card_ = root;
+    rewardDone_ = std::move(done);
+    cardOpenedAt_ = w.time;
+    journal().write("ad", {{"op", "open"}, {"type", kind}, {"network", advertiserName(advertiser)}});
+}
+
+void AdMediation::closeCard(bool byPlayer) {
+    Object* c = card_.get();
+    if (!c) return;
+    World& w = World::current();
+    auto* card = c->getComponent<AdCard>();
+    bool earned = card && card->rewarded && w.time - cardOpenedAt_ >= card->seconds - 1e-4;
+    bool rewarded = card && card->rewarded;
+    c->setActive(false);
+    w.destroy(c);
+    card_ = nullptr;
+    journal().write("ad", {{"op", "close"}, {"byPlayer", byPlayer}, {"earned", earned}});
+    if (rewarded && rewardDone_) {
+        auto done = std::move(rewardDone_);
+        rewardDone_ = nullptr;
+        World::guard([&] { done(earned); }, "rewarded video callback");
+    }
+}
+
+void AdMediation::showInterstitial() {
+    journal().write("ad", {{"op", "showInterstitial"}, {"type", "interstitial"}});
+    if (isInterstitialAvailable()) openCard("interstitial", -1, nullptr);
+}
+
+void AdMediation::showInterstitial(int advertiser) {
+    journal().write(
+        "ad",
+        {{"op", "showInterstitial"}, {"type", "interstitial"}, {"network", advertiserName(advertiser)}});
+    if (isInterstitialAvailable()) openCard("interstitial", advertiser, nullptr);
+}
+
+void AdMediation::showRewarded(std::function<void(bool)> done) {
+    showRewarded(-1, std::move(done));
+}
+
+void AdMediation::showRewarded(int advertiser, std::function<void(bool)> done) {
+    nlohmann::json e = {{"op", "showRewarded"}, {"type", "rewarded"}};
+    if (advertiser >= 0) e["network"] = advertiserName(advertiser);
+    journal().write("ad", e);
+    if (!initialized_ || !cfg_.rewardedFill) {
+        if (done) World::guard([&] { done(false); }, "rewarded video callback");
+        return;
+    }
+    openCard("rewarded", advertiser, std::move(done));
+}
+
+void AdMediation::showBanner(int position, int type) {
+    journal().write("ad",
+                    {{"op", "showBanner"}, {"position", position == 0 ? "top" : "bottom"}, {"type", type}});
+    World& w = World::current();
+    if (banner_) w.destroy(banner_.get());
+    Object* root = w.createObject("AdBanner");
+    w.dontDestroyOnLoad(*root);
+    root->addComponent<Canvas>()->sortOrder = 90;
+    Object* strip = w.createObject("Strip", root);
+    strip->localPosition = {0, position == 0 ? 960 - 75.f : -960 + 75.f, 0};
+    auto* img = strip->addComponent<Image>();
+    img->sprite = "ui_dim";
+    img->size = {1080, 150};
+    img->color = {0.15f, 0.15f, 0.2f, 0.9f};
+    Object* label = w.createObject("Label", strip);
+    auto* t = label->addComponent<Text>();
+    t->text = "Advert";
+    t->size = {1000, 120};
+    t->fontSize = 48;
+    t->color = {1, 1, 1, 1};
+    banner_ = root;
+}
+
+void AdMediation::hideBanner() {
+    journal().write("ad", {{"op", "hideBanner"}});
+    if (Object* b = banner_.get()) {
+        b->setActive(false);
+        World::current().destroy(b);
+    }
+    banner_ = nullptr;
+}
+
+bool AdMediation::isBannerOnScreen() const {
+    return bool(banner_);
+}
+
+// ---- the card ----
+
+void AdCard::Close() {
+    AdMediation::Instance().closeCard(true);
+}
+
+void AdCard::update() {
+    age_ += world().deltaTime;
+    if (rewarded && countdown) {
+        int left = int(std::ceil(std::max(0.f, seconds - age_)));
+        countdown->text = left > 0 ? "Reward in " + std::to_string(left) : "Reward earned!";
+    }
+    if (autoClose >= 0 && age_ >= autoClose - 1e-4f) {
+        autoClose = -1;
+        AdMediation::Instance().closeCard(false);
+    }
+}
+
+void AdCard::describe(TypeBuilder<AdCard>& b) {
+    b.field("rewarded", &AdCard::rewarded)
+        .field("seconds", &AdCard::seconds)
+        .field("autoClose", &AdCard::autoClose)
+        .op("Close", &AdCard::Close);
+}
+
+void registerPlatformTypes() {
+    Registry::get().add<AdCard>("AdCard");
+}
+
+} // namespace pt
