@@ -55,7 +55,7 @@ TEST(Level0, RightPairPlaysTheShowerStoryAndPays) {
     ASSERT_FALSE(cm.empty());
     EXPECT_TRUE(r.object("/Manager/Canvas/LevelCompletePanel")["active"].get<bool>());
     EXPECT_TRUE(r.component("/Manager", "GameManager")["isLevelPause"].get<bool>());
-    EXPECT_EQ(r.component("/Manager/Canvas/CoinBox/cointext", "Text")["text"], "50");
+    EXPECT_EQ(r.component("/Manager/Canvas/LevelInfoPanel/CoinBox/cointext", "Text")["text"], "50");
     // After the routine: the banner popped out again, the button and the reward grew in.
     for (auto [child, scale] : {std::pair{"NextButton", 1.0}, {"CoinReward", 1.0}, {"WellDone", 0.0}})
         EXPECT_NEAR(r.object(std::string("/Manager/Canvas/LevelCompletePanel/") + child)["localScale"][0]
@@ -184,7 +184,7 @@ TEST(Level0Hints, FortyNineCoinsOnlyBlinkTheButton) {
     auto back = g.run("wait 0.1\ntap " + kHint + "\nwait 0.5\n");
     EXPECT_NEAR(back.object(kHint)["localScale"][0].get<double>(), 1, 1e-6) << "and back after 0.3 s";
     EXPECT_EQ(back.prefs["coin"], 49);
-    EXPECT_EQ(back.component("/Manager/Canvas/CoinBox/cointext", "Text")["text"], "49");
+    EXPECT_EQ(back.component("/Manager/Canvas/LevelInfoPanel/CoinBox/cointext", "Text")["text"], "49");
     EXPECT_FALSE(back.component("/Level", "LevelEssentials")["isHintCall"].get<bool>());
     EXPECT_FALSE(back.component(kHandShower, "Image")["enabled"].get<bool>());
     EXPECT_EQ(back.events("sound.play").size(), 2u) << "only the level's own start-up sounds";
@@ -196,7 +196,7 @@ TEST(Level0Hints, FiftyCoinsBuyTheHint) {
     auto r = g.run("wait 0.1\ntap " + kHint + "\nwait 0.1\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.prefs["coin"], 0);
-    EXPECT_EQ(r.component("/Manager/Canvas/CoinBox/cointext", "Text")["text"], "0");
+    EXPECT_EQ(r.component("/Manager/Canvas/LevelInfoPanel/CoinBox/cointext", "Text")["text"], "0");
     EXPECT_FALSE(r.object(kHint)["active"].get<bool>());
     EXPECT_TRUE(r.component("/Level", "LevelEssentials")["isHintCall"].get<bool>());
     EXPECT_TRUE(r.component(kHandShower, "Image")["enabled"].get<bool>());
@@ -251,7 +251,7 @@ TEST(Level0, LevelInfoPanelShowsGuideAndName) {
     auto r = g.run("wait 0.1\nexpect text /Manager/Canvas/LevelInfoPanel/LevelTitle \"Put out the fire!\"\n"
                    "expect text /Manager/Canvas/LevelInfoPanel/LevelName \"Level1\"\n"
                    "expect active /Manager/Canvas/HintButton true\n"
-                   "expect text /Manager/Canvas/CoinBox/cointext \"0\"\n");
+                   "expect text /Manager/Canvas/LevelInfoPanel/CoinBox/cointext \"0\"\n");
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
