@@ -78,7 +78,7 @@ TEST(Level0, RightPairPlaysTheShowerStoryAndPays) {
 TEST(Level0, CompleteRoutineTimeline) {
     harness::Game g;
     // Stop inside the routine to see its steps: child 2 grows at 1 s, shrinks after 2.3 s.
-    auto r = g.run("tap " + kShower + "\ntap " + kTap + "\nwait 8.65\n");
+    auto r = g.run("wait 0.1\ntap " + kShower + "\ntap " + kTap + "\nwait 8.65\n");
     ASSERT_EQ(r.status, 0) << r.err;
     double start = r.first("sound.play", "name", "levelcomplete");
     ASSERT_GT(start, 0);
@@ -94,7 +94,7 @@ TEST(Level0, CompleteRoutineTimeline) {
 
 TEST(Level0, WrongPairFliesBackAndClearsTheSelection) {
     harness::Game g;
-    auto r = g.run("tap " + kFan + "\ntap " + kShower + "\nwait 1.7\n");
+    auto r = g.run("wait 0.1\ntap " + kFan + "\ntap " + kShower + "\nwait 1.7\n");
     ASSERT_EQ(r.status, 0) << r.err;
     double arrival = secondPick(r) + 0.3;
     EXPECT_NEAR(r.first("sound.play", "name", "shimmer"), arrival, kFrame);
@@ -125,8 +125,8 @@ TEST(Level0, WrongPairFliesBackAndClearsTheSelection) {
 TEST(Level0, TapsAreIgnoredWhilePausedAndAcceptedAfterTheReset) {
     harness::Game g;
     // Arrival at pick+0.3; the reset at pick+1.6. A tap at ~pick+1.0 is ignored, one at ~pick+1.8 counts.
-    auto r = g.run("tap " + kFan + "\ntap " + kShower + "\nwait 0.6\ntap " + kFuel + "\nwait 1.0\ntap " +
-                   kFuel + "\nwait 0.1\n");
+    auto r = g.run("wait 0.1\ntap " + kFan + "\ntap " + kShower + "\nwait 0.6\ntap " + kFuel +
+                   "\nwait 1.0\ntap " + kFuel + "\nwait 0.1\n");
     ASSERT_EQ(r.status, 0) << r.err;
     auto taps = r.events("sound.play", "name", "tap");
     ASSERT_EQ(taps.size(), 3u);
@@ -137,7 +137,7 @@ TEST(Level0, TapsAreIgnoredWhilePausedAndAcceptedAfterTheReset) {
 
 TEST(Level0, AThirdTapDuringTheFlightIsIgnored) {
     harness::Game g;
-    auto r = g.run("tap " + kFan + "\ntap " + kShower + "\ntap " + kFuel + "\nwait 2\n");
+    auto r = g.run("wait 0.1\ntap " + kFan + "\ntap " + kShower + "\ntap " + kFuel + "\nwait 2\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.events("sound.play", "name", "tap").size(), 2u);
     EXPECT_EQ(r.events("sound.play", "name", "magicspin").size(), 1u);
@@ -149,7 +149,7 @@ TEST(Level0, AThirdTapDuringTheFlightIsIgnored) {
 
 TEST(Level0, TappingThePickedItemAgainFormsNoPair) {
     harness::Game g;
-    auto r = g.run("tap " + kFan + "\ntap " + kFan + "\nwait 0.5\n");
+    auto r = g.run("wait 0.1\ntap " + kFan + "\ntap " + kFan + "\nwait 0.5\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.events("sound.play", "name", "tap").size(), 2u);
     EXPECT_EQ(r.events("haptic", "kind", "light").size(), 2u);
@@ -161,7 +161,7 @@ TEST(Level0, TappingThePickedItemAgainFormsNoPair) {
 
 TEST(Level0, SecondPickDropsTheFirstButtonBackButKeepsItsOutline) {
     harness::Game g;
-    auto r = g.run("tap " + kFan + "\nwait 0.3\ntap " + kShower + "\nwait 0.1\n");
+    auto r = g.run("wait 0.1\ntap " + kFan + "\nwait 0.3\ntap " + kShower + "\nwait 0.1\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NEAR(r.object("/LevelCanvas/selectionpanel/Button1")["localScale"][0].get<double>(), 1, 1e-6);
     EXPECT_TRUE(r.component("/LevelCanvas/selectionpanel/Button1/outline", "Image")["enabled"].get<bool>());
@@ -206,7 +206,7 @@ TEST(Level0Hints, FiftyCoinsBuyTheHint) {
 TEST(Level0Hints, APickBeforeBuyingMovesTheHintToThePartner) {
     harness::Game g;
     g.setPrefs({{"coin", 60}});
-    auto r = g.run("tap " + kShower + "\ntap " + kHint + "\nwait 0.1\n");
+    auto r = g.run("wait 0.1\ntap " + kShower + "\ntap " + kHint + "\nwait 0.1\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(r.object(kHandShower)["active"].get<bool>()) << "the picked button's hand was put away";
     EXPECT_TRUE(r.component(kHandTap, "Image")["enabled"].get<bool>());
@@ -226,7 +226,7 @@ TEST(Level0Hints, AfterBuyingTheHandMovesToThePartner) {
 
 TEST(Level0Hints, RightPairScalesEveryHandToZeroEvenWithoutAHint) {
     harness::Game g;
-    auto r = g.run("tap " + kShower + "\ntap " + kTap + "\nwait 0.1\n");
+    auto r = g.run("wait 0.1\ntap " + kShower + "\ntap " + kTap + "\nwait 0.1\n");
     ASSERT_EQ(r.status, 0) << r.err;
     for (auto& h : {kHandShower, kHandTap})
         EXPECT_NEAR(r.object(h)["localScale"][0].get<double>(), 0, 1e-6) << h;

@@ -96,6 +96,28 @@ void Button::click() {
         else if (!callOperation(*t, b.call, b.arg.get(), err))
             logError("button " + object().path() + ": " + err);
     }
+    auto calls = listeners;
+    for (auto& fn : calls) World::guard(fn, "button listener");
+}
+
+void GridLayout::apply() {
+    Object& o = object();
+    size_t n = o.childCount();
+    if (n == 0 || columns < 1) return;
+    size_t cols = std::min(n, size_t(columns)), rows = (n + size_t(columns) - 1) / size_t(columns);
+    float w = float(cols) * cellSize.x + float(cols - 1) * spacing.x;
+    float h = float(rows) * cellSize.y + float(rows - 1) * spacing.y;
+    for (size_t i = 0; i < n; ++i) {
+        Object* c = o.child(i);
+        if (c->destroyPending()) continue;
+        size_t col = i % size_t(columns), row = i / size_t(columns);
+        c->localPosition.x = -w / 2 + cellSize.x / 2 + float(col) * (cellSize.x + spacing.x);
+        c->localPosition.y = h / 2 - cellSize.y / 2 - float(row) * (cellSize.y + spacing.y);
+    }
+}
+
+void GridLayout::describe(TypeBuilder<GridLayout>& b) {
+    b.field("columns", &GridLayout::columns).field("cellSize", &GridLayout::cellSize).field("spacing", &GridLayout::spacing);
 }
 
 void Button::describe(TypeBuilder<Button>& b) {
@@ -329,6 +351,7 @@ void registerEngineTypes() {
     r.add<Image>("Image");
     r.add<Text>("Text");
     r.add<Button>("Button");
+    r.add<GridLayout>("GridLayout");
     r.add<Camera>("Camera");
     r.add<CameraShake>("CameraShake");
     r.add<ParticleSystem>("ParticleSystem");

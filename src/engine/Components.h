@@ -6,6 +6,7 @@
 
 #include "Object.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -79,9 +80,25 @@ class Button : public Component {
   public:
     bool interactable = true;
     std::vector<ClickBinding> onClick;
+    // Listeners added by code, called after the bindings of the scene file.
+    std::vector<std::function<void()>> listeners;
     // Runs every binding in order; errors are logged and the next binding still runs.
     void click();
     static void describe(TypeBuilder<Button>& b);
+};
+
+// Places the children of its object in a grid by sibling index (row by row, left to right),
+// in reference pixels around the object's centre. Keeps them placed every frame.
+class GridLayout : public Component {
+  public:
+    GridLayout() { needs_ = kNeedsUpdate; }
+    int columns = 3;
+    Vec2 cellSize{260, 260};
+    Vec2 spacing{80, 30};
+    void apply();
+    void awake() override { apply(); }
+    void update() override { apply(); }
+    static void describe(TypeBuilder<GridLayout>& b);
 };
 
 class Camera : public Component {

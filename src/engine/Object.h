@@ -152,6 +152,7 @@ class Object {
 
     // Activity.
     bool activeSelf() const { return active_; }
+    bool destroyPending() const { return destroyPending_; }
     bool activeInHierarchy() const;
     void setActive(bool on);
 

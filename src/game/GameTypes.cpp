@@ -7,9 +7,16 @@
 #include "core/LevelEssentials.h"
 #include "core/PreMainMenu.h"
 #include "core/Splash.h"
+#include "effects/ButtonEffect.h"
+#include "effects/OrderShuffling.h"
+#include "effects/RotationEffect.h"
 #include "engine/Registry.h"
 #include "feedback/SoundManager.h"
+#include "levels/BoyEscapeLevel.h"
+#include "levels/JeepFuelLevel.h"
 #include "levels/ObjectSelection.h"
+#include "levels/RobberLevel.h"
+#include "levels/RobberyAnimEvent.h"
 #include "platform/AdMediation.h"
 
 namespace pt {
@@ -26,8 +33,15 @@ void registerGameTypes() {
     r.add<RemoveBannerOnAwake>("RemoveBannerOnAwake");
     r.add<RewardedVideoAdsSingle>("RewardedVideoAdsSingle");
     r.add<adsTestScript>("adsTestScript");
+    r.add<OrderShuffling>("OrderShuffling");
+    r.add<RotationEffect>("RotationEffect");
+    r.add<ButtonEffect>("ButtonEffect");
     // Level scripts, one a level.
     r.add<ObjectSelection>("ObjectSelection");
+    r.add<BoyEscapeLevel>("BoyEscapeLevel");
+    r.add<JeepFuelLevel>("JeepFuelLevel");
+    r.add<RobberLevel>("RobberLevel");
+    r.add<RobberyAnimEvent>("RobberyAnimEvent");
     registerPlatformTypes();
 }
 

@@ -1,0 +1,203 @@
+// The game as a sequence: splash, menu, levels behind the loading bar, settings.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+using harness::item;
+using harness::json;
+
+namespace {
+
+const double kFrame = 1.0 / 60 + 1e-6;
+const std::string kSolveLevel0 =
+    "wait 0.1\ntap " + item("Button2", "Shower") + "\ntap " + item("Button6", "Tap") + "\nwait 10.5\n";
+const std::string kNext = "/Manager/Canvas/LevelCompletePanel/NextButton";
+
+std::vector<std::string> loads(const harness::Run& r) {
+    std::vector<std::string> names;
+    for (auto& e : r.events("scene.load"))
+        names.push_back(e["name"]);
+    return names;
+}
+
+TEST(Flow, FromAFreshStartThroughSplashMenuAndTheFirstLevel) {
+    harness::Game g;
+    auto r = g.run("wait 1.1\nexpect scene Menu\ntap PlayButton\nwait 0.6\nexpect scene Level0\n" +
+                       kSolveLevel0 + "tap " + kNext + "\nwait 1.1\n",
+                   {"--scene", "Splash"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.first("ad", "op", "showBanner"), 0);
+    auto names = loads(r);
+    ASSERT_GE(names.size(), 4u);
+    EXPECT_EQ(names[0], "Splash");
+    EXPECT_EQ(names[1], "Menu");
+    EXPECT_NEAR(r.events("scene.load")[1]["t"].get<double>(), 1.0, kFrame);
+    EXPECT_GE(r.first("sound.play", "name", "bgmusic"), 1.0);
+    EXPECT_EQ(names[2], "Level0");
+    EXPECT_EQ(r.prefs["CurrentLevel"], 1);
+    EXPECT_EQ(r.prefs["showad"], 1);
+    EXPECT_EQ(r.prefs["coin"], 50);
+    EXPECT_EQ(r.first("ad", "op", "showInterstitial"), -1) << "the first load asks for no interstitial";
+    // The next press loads 1.0 s after it, into the stored level.
+    double press = r.first("sound.play", "name", "uitap");
+    EXPECT_NEAR(r.events("scene.load").back()["t"].get<double>(), press + 1.0, kFrame);
+    EXPECT_EQ(r.events("scene.load").back()["name"], "Level1");
+    EXPECT_FALSE(r.object("/Manager/Canvas/LoadingScreen")["active"].get<bool>());
+    EXPECT_NEAR(r.component("/Manager/Canvas/LoadingScreen/LoadingBar", "Image")["fillAmount"].get<double>(),
+                0, 1e-6);
+}
+
+TEST(Flow, EverySecondLoadAsksForAnInterstitial) {
+    harness::Game g;
+    g.setPrefs({{"showad", 1}});
+    auto r = g.run(kSolveLevel0 + "tap " + kNext + "\nwait 1.1\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.prefs["showad"], 2);
+    EXPECT_EQ(r.events("ad", "op", "showInterstitial").size(), 1u);
+    EXPECT_EQ(r.events("ad", "op", "open").size(), 0u)
+        << "started without the splash: the network never got ready";
+}
+
+TEST(Flow, ASecondPressWhileLoadingIsIgnored) {
+    harness::Game g;
+    auto r = g.run(kSolveLevel0 + "call /Manager GameManager.LoadNextLevel\nwait 0.2\n"
+                                  "call /Manager GameManager.LoadNextLevel\nwait 1.0\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.prefs["showad"], 1);
+    EXPECT_EQ(r.events("scene.load").size(), 2u) << "the start and one level load";
+}
+
+TEST(Flow, ReplayCountsALoadAndKeepsTheStoredLevel) {
+    harness::Game g;
+    g.setPrefs({{"CurrentLevel", 4}, {"showad", 3}});
+    auto r =
+        g.run("wait 0.1\ncall /Manager GameManager.ReplayLevel\nwait 0.69\nexpect scene Level0\nwait 0.4\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.prefs["CurrentLevel"], 4);
+    EXPECT_EQ(r.prefs["showad"], 4);
+    EXPECT_EQ(r.events("ad", "op", "showInterstitial").size(), 1u);
+    auto l = r.events("scene.load");
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_EQ(l[1]["name"], "Level0");
+    EXPECT_NEAR(l[1]["t"].get<double>(), 0.1 + 0.7 + 1.0 / 60, 2 * kFrame);
+    EXPECT_EQ(r.first("sound.play", "name", "uitap"), -1) << "replay plays no sound";
+    EXPECT_FALSE(r.object("/Manager/Canvas/LoadingScreen")["active"].get<bool>());
+    EXPECT_TRUE(r.object("/Manager/Canvas/LevelInfoPanel")["active"].get<bool>());
+}
+
+TEST(Flow, AStoredLevelThatIsNotInTheBuildFallsBackToLevel0) {
+    harness::Game g;
+    g.setPrefs({{"CurrentLevel", 99}});
+    auto r = g.run("wait 1.1\ntap PlayButton\nwait 0.6\nexpect scene Level0\n", {"--scene", "Splash"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    bool logged = false;
+    for (auto& e : r.events("log", "level", "error"))
+        logged = logged || e["text"].get<std::string>().find("Level99") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+TEST(Flow, ThePlayButtonTakesOneClick) {
+    harness::Game g;
+    g.setPrefs({{"CurrentLevel", 0}});
+    auto r = g.run("wait 1.1\ntap PlayButton\ntap PlayButton\nwait 0.2\ntap PlayButton\nwait 0.6\n",
+                   {"--scene", "Splash"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(loads(r), (std::vector<std::string>{"Splash", "Menu", "Level0"}));
+}
+
+TEST(Flow, PrivacyLinkIsJournaledHeadless) {
+    harness::Game g;
+    auto r = g.run("wait 1.1\ntap PrivacyButton\nwait 0.1\n", {"--scene", "Splash"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.events("url.open").size(), 1u);
+    EXPECT_EQ(r.events("url.open")[0]["url"].get<std::string>().rfind("https://", 0), 0u);
+}
+
+// ---- settings ----
+
+const std::string kSettings = "/Manager/Canvas/LevelInfoPanel/SettingsButton";
+const std::string kCard = "/Manager/Canvas/SettingsScreen/Card/";
+
+TEST(Settings, SoundOffClicksSoundOnDoesNotAndMusicStaysSilent) {
+    harness::Game g;
+    auto r = g.run("wait 0.1\ntap " + kSettings + "\ntap " + kCard + "MusicToggle\ntap " + kCard +
+                   "SoundToggle\ntap " + kCard + "MusicToggle\ntap " + kCard + "SoundToggle\nwait 0.1\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // uitap: open, music off, sound off (heard); music on and sound on are silent.
+    EXPECT_EQ(r.events("sound.play", "name", "uitap").size(), 3u);
+    EXPECT_EQ(r.events("sound.play", "name", "bgmusic").size(), 0u) << "music on while sound is off";
+    auto gm = r.component("/Manager", "GameManager");
+    EXPECT_TRUE(gm["isMusic"].get<bool>());
+    EXPECT_TRUE(gm["isSound"].get<bool>());
+    EXPECT_EQ(r.component(kCard + "MusicToggle", "Image")["sprite"], "ui_music_on");
+    EXPECT_EQ(r.component(kCard + "SoundToggle", "Image")["sprite"], "ui_sound_on");
+}
+
+TEST(Settings, SoundOffLeavesRunningLoopsPlaying) {
+    harness::Game g;
+    auto r = g.run("wait 0.1\ntap " + kSettings + "\ntap " + kCard +
+                   "SoundToggle\nwait 0.5\nexpect sound fire playing\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.component(kCard + "SoundToggle", "Image")["sprite"], "ui_sound_off");
+}
+
+TEST(Settings, VibrationToggleSilencesHaptics) {
+    harness::Game g;
+    auto r = g.run("wait 0.1\ntap " + kSettings + "\ntap " + kCard + "VibrationToggle\ntap " + kCard +
+                   "CloseButton\nwait 0.1\ntap " + item("Button1", "Fan") + "\nwait 0.1\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.events("sound.play", "name", "tap").size(), 1u);
+    EXPECT_EQ(r.events("haptic").size(), 0u);
+    EXPECT_EQ(r.component(kCard + "VibrationToggle", "Image")["sprite"], "ui_vibration_off");
+}
+
+TEST(Settings, OpenPausesAndClosingResumes) {
+    harness::Game g;
+    auto s = g.run("wait 0.1\ntap " + kSettings +
+                   "\nexpect field /Manager GameManager.isLevelPause true\n"
+                   "expect active /Manager/Canvas/HintButton false\n"
+                   "call /Level ObjectSelection.ObjectSelectFun " +
+                   item("Button1", "Fan") +
+                   "\n"
+                   "tap " +
+                   kCard +
+                   "CloseButton\nwait 0.1\n"
+                   "expect field /Manager GameManager.isLevelPause false\n"
+                   "expect active /Manager/Canvas/HintButton true\n");
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(s.events("sound.play", "name", "tap").size(), 0u) << "no pick while the panel is open";
+}
+
+TEST(Settings, ClosingDuringTheStoryKeepsPicksOutAndTheHintButtonHidden) {
+    harness::Game g;
+    // Open the panel while the right pair flies; it arrives while the panel is open.
+    auto r = g.run("wait 0.1\ntap " + item("Button2", "Shower") + "\ntap " + item("Button6", "Tap") +
+                   "\ntap " + kSettings + "\nwait 1\ntap " + kCard +
+                   "CloseButton\nwait 0.1\n"
+                   "expect field /Manager GameManager.isLevelPause true\n"
+                   "expect active /Manager/Canvas/HintButton false\n"
+                   "tap " +
+                   item("Button1", "Fan") + "\nwait 0.1\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.events("sound.play", "name", "tap").size(), 2u) << "the later tap was ignored";
+}
+
+TEST(Settings, ClosingAfterAHintPurchaseKeepsTheHintButtonHidden) {
+    harness::Game g;
+    g.setPrefs({{"coin", 50}});
+    auto r = g.run("wait 0.1\ntap /Manager/Canvas/HintButton\ntap " + kSettings + "\ntap " + kCard +
+                   "CloseButton\nwait 0.1\nexpect active /Manager/Canvas/HintButton false\n"
+                   "expect field /Manager GameManager.isLevelPause false\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(Settings, TheNotMatchResetDuringTheOpenPanelIsKeptForItsClosing) {
+    harness::Game g;
+    auto r = g.run("wait 0.1\ntap " + item("Button1", "Fan") + "\ntap " + item("Button3", "FuelCan") +
+                   "\nwait 0.5\ntap " + kSettings +
+                   "\nwait 1.5\nexpect field /Manager GameManager.isLevelPause true\ntap " + kCard +
+                   "CloseButton\nwait 0.1\nexpect field /Manager GameManager.isLevelPause false\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+} // namespace
