@@ -7,6 +7,7 @@
 #include "engine/Runner.h"
 #include "game/GameTypes.h"
 #include "platform/AdMediation.h"
+#include "platform/ConsentService.h"
 
 #include <filesystem>
 
@@ -30,12 +31,13 @@ static const char* kUsage = R"(usage: pairtales [options]
   --seed N            seed of every random choice (default: from the clock)
   --screenshot FILE   with --headless: write a PNG of the last frame at exit
   --ads-config FILE   how the stand-in ad network behaves (JSON; see src/platform/AdMediation.h)
+  --consent-config FILE  how the stand-in consent service behaves (JSON; see src/platform/ConsentService.h)
   --help              this text
 )";
 
 struct Options {
     bool headless = false;
-    std::string scene, script, journal, dump, prefs, screenshot, adsConfig;
+    std::string scene, script, journal, dump, prefs, screenshot, adsConfig, consentConfig;
     int fps = 60;
     std::optional<double> seconds;
     std::optional<uint64_t> seed;
@@ -72,6 +74,8 @@ static Options parseArgs(int argc, char** argv) {
             o.dump = value(i);
         } else if (a == "--prefs") {
             o.prefs = value(i);
+        } else if (a == "--consent-config") {
+            o.consentConfig = value(i);
         } else if (a == "--ads-config") {
             o.adsConfig = value(i);
         } else if (a == "--screenshot") {
@@ -154,6 +158,7 @@ int main(int argc, char** argv) {
             auto dir = std::filesystem::path(prefsFile).parent_path();
             try {
                 AdMediation::Instance().configure(opt.adsConfig, (dir / "ads-sdk.json").string());
+                ConsentService::Instance().configure(opt.consentConfig, (dir / "consent-sdk.json").string());
             } catch (const std::runtime_error& e) {
                 throw InputError(e.what());
             }

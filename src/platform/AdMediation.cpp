@@ -1,6 +1,8 @@
 // Ad-mediation stand-in: cards, banners, consent and initialisation.
 #include "AdMediation.h"
 
+#include "ConsentService.h"
+
 #include "engine/Journal.h"
 #include "engine/Registry.h"
 #include "engine/World.h"
@@ -276,6 +278,7 @@ void AdCard::describe(TypeBuilder<AdCard>& b) {
 
 void registerPlatformTypes() {
     Registry::get().add<AdCard>("AdCard");
+    Registry::get().add<ConsentCard>("ConsentCard");
 }
 
 } // namespace pt

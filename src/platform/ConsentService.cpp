@@ -1,0 +1,209 @@
+// Consent service stand-in.
+#include "ConsentService.h"
+
+#include "engine/Components.h"
+#include "engine/Journal.h"
+#include "engine/Registry.h"
+#include "engine/World.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace pt {
+
+ConsentService& ConsentService::Instance() {
+    static ConsentService s;
+    return s;
+}
+
+void ConsentService::configure(const std::string& file, const std::string& storeFile) {
+    cfg_ = {};
+    status_ = 0;
+    updated_ = false;
+    overlay_ = nullptr;
+    dismissed_ = nullptr;
+    store_.journaled = false;
+    store_.open(storeFile);
+    if (file.empty()) return;
+    std::ifstream in(file);
+    if (!in) throw std::runtime_error(file + ": cannot open the consent configuration");
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error(file + ": " + e.what());
+    }
+    if (!j.is_object()) throw std::runtime_error(file + ": expected a JSON object");
+    auto text = [&](const std::string& k, const nlohmann::json& v, std::string& out) {
+        if (v.is_null()) return;
+        if (!v.is_string()) throw std::runtime_error(file + ": '" + k + "' must be a string or null");
+        out = v.get<std::string>();
+    };
+    for (auto& [k, v] : j.items()) {
+        if (k == "geography") {
+            text(k, v, cfg_.geography);
+            if (cfg_.geography != "eea" && cfg_.geography != "outside")
+                throw std::runtime_error(file + ": 'geography' must be \"eea\" or \"outside\"");
+        } else if (k == "formAvailable") {
+            if (!v.is_boolean()) throw std::runtime_error(file + ": 'formAvailable' must be true or false");
+            cfg_.formAvailable = v.get<bool>();
+        } else if (k == "status") {
+            if (v.is_null()) continue;
+            if (!v.is_number_integer() || v.get<int>() < 0 || v.get<int>() > 3)
+                throw std::runtime_error(file + ": 'status' must be 0, 1, 2, 3 or null");
+            cfg_.status = v.get<int>();
+        } else if (k == "updateError")
+            text(k, v, cfg_.updateError);
+        else if (k == "loadError")
+            text(k, v, cfg_.loadError);
+        else if (k == "showError")
+            text(k, v, cfg_.showError);
+        else if (k == "autoAnswer") {
+            text(k, v, cfg_.autoAnswer);
+            if (cfg_.autoAnswer != "accept" && cfg_.autoAnswer != "decline" && cfg_.autoAnswer != "none")
+                throw std::runtime_error(file + ": 'autoAnswer' must be \"accept\", \"decline\" or \"none\"");
+        } else if (k == "autoAnswerSeconds") {
+            if (!v.is_number()) throw std::runtime_error(file + ": 'autoAnswerSeconds' must be a number");
+            cfg_.autoAnswerSeconds = v.get<double>();
+        } else {
+            throw std::runtime_error(file + ": unknown setting '" + k + "'");
+        }
+    }
+}
+
+void ConsentService::Update(const ConsentRequestParameters& req,
+                            std::function<void(std::optional<ConsentError>)> done) {
+    int geo = req.DebugSettings.DebugGeography;
+    journal().write("consent", {{"op", "update"},
+                                {"debugGeography", geo},
+                                {"underAge", req.TagForUnderAgeOfConsent},
+                                {"testDevices", req.DebugSettings.TestDeviceHashedIds.size()}});
+    if (!cfg_.updateError.empty()) {
+        done(ConsentError{cfg_.updateError});
+        return;
+    }
+    bool eea = geo == 1 || (geo == 0 && cfg_.geography == "eea");
+    if (cfg_.status >= 0)
+        status_ = cfg_.status;
+    else if (store_.has("decision"))
+        status_ = 3;
+    else
+        status_ = eea ? 2 : 1;
+    updated_ = true;
+    done(std::nullopt);
+}
+
+bool ConsentService::IsConsentFormAvailable() const {
+    return updated_ && cfg_.formAvailable;
+}
+
+int ConsentService::ConsentStatus() const {
+    return status_;
+}
+
+void ConsentService::LoadConsentForm(
+    std::function<void(std::optional<ConsentForm>, std::optional<ConsentError>)> done) {
+    journal().write("consent", {{"op", "load"}});
+    if (!cfg_.loadError.empty()) {
+        done(std::nullopt, ConsentError{cfg_.loadError});
+        return;
+    }
+    done(ConsentForm{nextFormId_++}, std::nullopt);
+}
+
+void ConsentService::Show(const ConsentForm& form,
+                          std::function<void(std::optional<ConsentError>)> dismissed) {
+    journal().write("consent", {{"op", "show"}, {"form", form.id}});
+    if (!cfg_.showError.empty()) {
+        dismissed(ConsentError{cfg_.showError});
+        return;
+    }
+    World& w = World::current();
+    if (Object* old = overlay_.get()) old->setActive(false), w.destroy(old);
+    Object* root = w.createObject("ConsentForm");
+    w.dontDestroyOnLoad(*root);
+    root->setActive(false);
+    root->addComponent<Canvas>()->sortOrder = 110;
+    auto* dim = root->addComponent<Image>();
+    dim->sprite = "ui_dim";
+    dim->size = {1080, 1920};
+    dim->color = {0, 0, 0, 0.7f};
+    Object* card = w.createObject("Card", root);
+    auto* ci = card->addComponent<Image>();
+    ci->sprite = "ui_consent_card";
+    ci->size = {900, 1000};
+    Object* title = w.createObject("Title", card);
+    title->localPosition = {0, 420, 0};
+    auto* tt = title->addComponent<Text>();
+    tt->text = "Your privacy";
+    tt->size = {800, 100};
+    tt->fontSize = 64;
+    tt->color = {1, 1, 1, 1};
+    Object* body = w.createObject("Body", card);
+    body->localPosition = {0, 80, 0};
+    auto* bt = body->addComponent<Text>();
+    bt->text =
+        "We show adverts to keep Pair Tales free.\nMay our partners use data\nto choose adverts for you?";
+    bt->size = {800, 400};
+    bt->fontSize = 40;
+    auto* cc = root->addComponent<ConsentCard>();
+    auto button = [&](const char* name, const char* sprite, const char* label, const char* call, float x) {
+        Object* b = w.createObject(name, card);
+        b->localPosition = {x, -360, 0};
+        auto* img = b->addComponent<Image>();
+        img->sprite = sprite;
+        img->size = {360, 130};
+        b->addComponent<Button>()->onClick.push_back({root, call, nullptr});
+        Object* l = w.createObject("Label", b);
+        auto* t = l->addComponent<Text>();
+        t->text = label;
+        t->size = {320, 100};
+        t->fontSize = 48;
+        t->color = {1, 1, 1, 1};
+    };
+    button("AcceptButton", "ui_button_green", "Accept", "ConsentCard.Accept", -200);
+    button("DeclineButton", "ui_button_grey", "Decline", "ConsentCard.Decline", 200);
+    if (w.backend && w.backend->headless() && cfg_.autoAnswer != "none") {
+        cc->autoAnswer = float(cfg_.autoAnswerSeconds);
+        cc->autoAccept = cfg_.autoAnswer == "accept";
+    }
+    root->setActive(true);
+    overlay_ = root;
+    dismissed_ = std::move(dismissed);
+}
+
+void ConsentService::decide(bool accepted) {
+    journal().write("consent", {{"op", "decision"}, {"accepted", accepted}});
+    store_.setInt("decision", accepted ? 1 : 0);
+    status_ = 3;
+    if (Object* o = overlay_.get()) {
+        o->setActive(false);
+        World::current().destroy(o);
+    }
+    overlay_ = nullptr;
+    if (auto done = std::exchange(dismissed_, nullptr))
+        World::guard([&] { done(std::nullopt); }, "consent form");
+}
+
+void ConsentCard::Accept() {
+    ConsentService::Instance().decide(true);
+}
+void ConsentCard::Decline() {
+    ConsentService::Instance().decide(false);
+}
+
+void ConsentCard::update() {
+    age_ += world().deltaTime;
+    if (autoAnswer >= 0 && age_ >= autoAnswer - 1e-4f) {
+        autoAnswer = -1;
+        ConsentService::Instance().decide(autoAccept);
+    }
+}
+
+void ConsentCard::describe(TypeBuilder<ConsentCard>& b) {
+    b.field("autoAnswer", &ConsentCard::autoAnswer)
+        .op("Accept", &ConsentCard::Accept)
+        .op("Decline", &ConsentCard::Decline);
+}
+
+} // namespace pt
