@@ -2,6 +2,8 @@
 #include "GameTypes.h"
 
 #include "ads/AdsHandler.h"
+#include "ads/HouseAds.h"
+#include "ads/consentScript.h"
 #include "core/GameManager.h"
 #include "core/HintManager.h"
 #include "core/LevelEssentials.h"
@@ -33,6 +35,9 @@ void registerGameTypes() {
     r.add<RemoveBannerOnAwake>("RemoveBannerOnAwake");
     r.add<RewardedVideoAdsSingle>("RewardedVideoAdsSingle");
     r.add<adsTestScript>("adsTestScript");
+    r.add<consentScript>("consentScript");
+    r.add<gifAds>("gifAds");
+    r.add<VideoAdsScript>("VideoAdsScript");
     r.add<OrderShuffling>("OrderShuffling");
     r.add<RotationEffect>("RotationEffect");
     r.add<ButtonEffect>("ButtonEffect");
