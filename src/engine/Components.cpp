@@ -2,6 +2,7 @@
 #include "Components.h"
 
 #include "Journal.h"
+#include "Physics2D.h"
 #include "Registry.h"
 #include "World.h"
 
@@ -357,6 +358,9 @@ void registerEngineTypes() {
     r.add<ParticleSystem>("ParticleSystem");
     r.add<Animator>("Animator");
     r.add<AudioSource>("AudioSource");
+    r.add<BoxCollider2D>("BoxCollider2D");
+    r.add<CircleCollider2D>("CircleCollider2D");
+    r.add<PointerEvents>("PointerEvents");
 }
 
 } // namespace pt

@@ -4,6 +4,7 @@
 
 #include "Components.h"
 #include "Journal.h"
+#include "Physics2D.h"
 #include "Registry.h"
 
 #include <algorithm>
@@ -346,6 +347,7 @@ void World::processInput() {
         if (e.type == PointerEvent::Down) {
             pointer_.held = pointer_.wentDown = true;
             pressed_ = buttonAt(e.pos);
+            Physics2D::pointerDown(*this, e.pos); // world objects under no UI image
         } else if (e.type == PointerEvent::Up) {
             pointer_.held = false;
             pointer_.wentUp = true;
@@ -353,6 +355,7 @@ void World::processInput() {
             Button* p = pressed_.get();
             pressed_ = nullptr;
             if (b && b == p) b->click();
+            Physics2D::pointerUp(*this, e.pos);
         }
     }
 }
@@ -360,6 +363,7 @@ void World::processInput() {
 void World::runFixedSteps() {
     while (fixedTime + fixedDeltaTime <= time + kTimeEps) {
         fixedTime += fixedDeltaTime;
+        Physics2D::stepTriggers(*this);
         size_t n = fixedUpdatables_.size();
         for (size_t i = 0; i < n; ++i) {
             Component* c = fixedUpdatables_[i].get();
@@ -529,11 +533,15 @@ static void hitWalk(Object& o, Vec2 p, Object*& top) {
         hitWalk(*o.child(i), p, top);
 }
 
-Button* World::buttonAt(Vec2 screen) const {
+Object* World::uiObjectAt(Vec2 screen) const {
     Object* top = nullptr;
     for (Object* c : canvasesInOrder(*this))
         hitWalk(*c, screen, top);
-    for (Object* o = top; o; o = o->parent()) {
+    return top;
+}
+
+Button* World::buttonAt(Vec2 screen) const {
+    for (Object* o = uiObjectAt(screen); o; o = o->parent()) {
         if (auto* b = o->getComponent<Button>(); b && b->enabled()) return b->interactable ? b : nullptr;
         if (o->getComponent<Canvas>()) break;
     }

@@ -2,7 +2,7 @@
 // services every component reaches (tweens, preferences, random numbers, backend).
 //
 // Frame order (World::step), kept exactly so:
-//   1. input events (pointer down / move / up, button clicks)
+//   1. input events (pointer down / move / up, button clicks, world objects' pointer events)
 //   2. fixed steps, 0.02 s each, as many as the elapsed time needs: trigger contacts, fixed updates
 //   3. pending starts, then updates
 //   4. timed sequences
@@ -146,6 +146,8 @@ class World {
     const PointerState& pointer() const { return pointer_; }
     // The topmost clickable button at a screen point.
     Button* buttonAt(Vec2 screen) const;
+    // The topmost UI image that takes pointer hits at a screen point (it hides the world there).
+    Object* uiObjectAt(Vec2 screen) const;
 
     // Sequences and scheduled calls.
     void addSequence(Component& owner, Sequence::Handle h);

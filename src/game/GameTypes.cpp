@@ -20,6 +20,7 @@
 #include "levels/RobberLevel.h"
 #include "levels/RobberyAnimEvent.h"
 #include "platform/AdMediation.h"
+#include "platform/DragTranslate.h"
 
 namespace pt {
 
@@ -47,6 +48,7 @@ void registerGameTypes() {
     r.add<JeepFuelLevel>("JeepFuelLevel");
     r.add<RobberLevel>("RobberLevel");
     r.add<RobberyAnimEvent>("RobberyAnimEvent");
+    r.add<DragTranslate>("DragTranslate");
     registerPlatformTypes();
 }
 
