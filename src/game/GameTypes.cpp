@@ -19,6 +19,7 @@
 #include "levels/ObjectSelection.h"
 #include "levels/RobberLevel.h"
 #include "levels/RobberyAnimEvent.h"
+#include "levels/WeddingLevel.h"
 #include "platform/AdMediation.h"
 #include "platform/DragTranslate.h"
 
@@ -49,6 +50,7 @@ void registerGameTypes() {
     r.add<RobberLevel>("RobberLevel");
     r.add<RobberyAnimEvent>("RobberyAnimEvent");
     r.add<DragTranslate>("DragTranslate");
+    r.add<WeddingLevel>("WeddingLevel");
     registerPlatformTypes();
 }
 
