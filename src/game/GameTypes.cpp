@@ -17,6 +17,8 @@
 #include "levels/BoyEscapeLevel.h"
 #include "levels/JeepFuelLevel.h"
 #include "levels/ObjectSelection.h"
+#include "levels/PurposeAnimEvent.h"
+#include "levels/PurposeLevel.h"
 #include "levels/RobberLevel.h"
 #include "levels/RobberyAnimEvent.h"
 #include "levels/WeddingLevel.h"
@@ -51,6 +53,8 @@ void registerGameTypes() {
     r.add<RobberyAnimEvent>("RobberyAnimEvent");
     r.add<DragTranslate>("DragTranslate");
     r.add<WeddingLevel>("WeddingLevel");
+    r.add<PurposeLevel>("PurposeLevel");
+    r.add<PurposeAnimEvent>("PurposeAnimEvent");
     registerPlatformTypes();
 }
 
