@@ -21,6 +21,7 @@
 #include "levels/PurposeLevel.h"
 #include "levels/RobberLevel.h"
 #include "levels/RobberyAnimEvent.h"
+#include "levels/UmbrellaLevel.h"
 #include "levels/WeddingLevel.h"
 #include "platform/AdMediation.h"
 #include "platform/DragTranslate.h"
@@ -47,6 +48,7 @@ void registerGameTypes() {
     r.add<ButtonEffect>("ButtonEffect");
     // Level scripts, one a level.
     r.add<ObjectSelection>("ObjectSelection");
+    r.add<UmbrellaLevel>("UmbrellaLevel");
     r.add<BoyEscapeLevel>("BoyEscapeLevel");
     r.add<JeepFuelLevel>("JeepFuelLevel");
     r.add<RobberLevel>("RobberLevel");
