@@ -21,6 +21,7 @@
 #include "levels/PurposeLevel.h"
 #include "levels/RobberLevel.h"
 #include "levels/RobberyAnimEvent.h"
+#include "levels/SurprisingBoxLevel.h"
 #include "levels/UmbrellaLevel.h"
 #include "levels/WeddingLevel.h"
 #include "platform/AdMediation.h"
@@ -57,6 +58,7 @@ void registerGameTypes() {
     r.add<WeddingLevel>("WeddingLevel");
     r.add<PurposeLevel>("PurposeLevel");
     r.add<PurposeAnimEvent>("PurposeAnimEvent");
+    r.add<SurprisingBoxLevel>("SurprisingBoxLevel");
     registerPlatformTypes();
 }
 
