@@ -151,6 +151,7 @@ void Object::setParent(Object* np, bool keepWorld) {
     if (np == parent_ || np == this || (np && np->isDescendantOf(this))) return;
     bool wasActive = activeInHierarchy();
     Vec3 wpos = position();
+    Affine wm = worldMatrix();
     float wrot = worldRotationZ();
     Vec3 wscale = lossyScale();
     Vec3 wEuler = {localEuler.x, localEuler.y, wrot};
@@ -168,6 +169,26 @@ void Object::setParent(Object* np, bool keepWorld) {
         Vec3 ps = np ? np->lossyScale() : Vec3{1, 1, 1};
         auto div = [](float a, float b) { return std::fabs(b) < 1e-12f ? 0.f : a / b; };
         localScale = {div(wscale.x, ps.x), div(wscale.y, ps.y), div(wscale.z, ps.z)};
+        // Under a mirrored parent, or a turn inside an uneven scale, turns and scales do not just
+        // add up and multiply: read them off the local matrix the picture needs instead, taking
+        // of its two readings (x scale either sign) the turn nearer to the plain difference.
+        Affine pm = np ? np->worldMatrix() : Affine{};
+        Affine l = pm.inverse() * wm, plain = Affine::trs({}, localEuler.z, localScale);
+        float sx = std::hypot(l.a, l.b), det = l.a * l.d - l.b * l.c;
+        float off = std::fabs(l.a - plain.a) + std::fabs(l.b - plain.b) + std::fabs(l.c - plain.c) +
+                    std::fabs(l.d - plain.d);
+        if (std::fabs(pm.a * pm.d - pm.b * pm.c) > 1e-12f && sx > 1e-12f && off > 1e-4f * (1 + sx)) {
+            float rot = std::atan2(l.b, l.a) / kDegToRad;
+            float turn = std::remainder(rot - localEuler.z, 360.f);
+            float flipped = std::remainder(rot + 180 - localEuler.z, 360.f);
+            if (std::fabs(flipped) < std::fabs(turn)) {
+                turn = flipped;
+                sx = -sx;
+            }
+            localEuler.z += turn;
+            localScale.x = sx;
+            localScale.y = det / sx;
+        }
     }
     bool nowActive = activeInHierarchy();
     if (world_ && wasActive != nowActive) {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,12 @@ bool Prefs::open(const std::string& path) {
             for (auto& [k, v] : j.items()) {
                 if (!v.is_number_integer()) {
                     why = "value of '" + k + "' is not an integer";
+                    break;
+                }
+                // get<int> would wrap a bigger number silently.
+                if (v.is_number_unsigned() ? v.get<uint64_t>() > uint64_t(INT32_MAX)
+                                           : v.get<int64_t>() < INT32_MIN || v.get<int64_t>() > INT32_MAX) {
+                    why = "value of '" + k + "' does not fit an int";
                     break;
                 }
                 values_[k] = v.get<int>();

@@ -219,8 +219,9 @@ void World::loadNow(const std::string& name) {
     for (auto& r : scene->roots)
         checkButtons(*r, file);
 
+    // Pending starts stay: the old scene's are dead handles by now, and a persistent object made
+    // this frame must still start.
     unloadActive();
-    pendingStarts_.clear();
     active_ = std::move(scene);
     for (auto& r : active_->roots)
         r->setSceneTree(active_.get(), this);

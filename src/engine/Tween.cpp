@@ -166,7 +166,8 @@ static bool evaluate(Tween& tw, double t) {
         v = tw.from + tw.change * e;
         break;
     case LoopType::Yoyo:
-        v = (loop % 2 == 0) ? tw.from + tw.change * e : tw.from + tw.change * (1 - e);
+        // The way back is the way there played backwards: the easing runs in reverse time.
+        v = (loop % 2 == 0) ? tw.from + tw.change * e : tw.from + tw.change * applyEase(tw.ease, 1 - frac);
         break;
     case LoopType::Incremental:
         v = tw.from + tw.change * (float(loop) + e);

@@ -34,7 +34,12 @@ World::~World() {
     unloadActive();
     while (!persistent_.roots.empty())
         destroyNow(*persistent_.roots.back());
-    if (g_world == this) g_world = nullptr;
+    if (g_world == this) {
+        g_world = nullptr;
+        // The journal outlives us; it must not read a dead world's clock.
+        journal().now = nullptr;
+        journal().frame = nullptr;
+    }
 }
 
 World& World::current() {

@@ -1,0 +1,103 @@
+// Scenario-script parsing: every bad line is refused with FILE:LINE, every good line parses.
+#include "engine/Runner.h"
+
+#include <gtest/gtest.h>
+
+using pt::InputError;
+using pt::Script;
+
+struct BadLine {
+    const char* line;
+    const char* saying;
+};
+
+TEST(ScriptParse, RefusesBadLinesNamingFileAndLine) {
+    const BadLine cases[] = {
+        {"jump 3", "unknown command 'jump'"},
+        {"wait", "wait SECONDS"},
+        {"wait 1 2", "wait SECONDS"},
+        {"wait soon", "wait SECONDS"},
+        {"wait 1.2.3", "wait SECONDS"},
+        {"wait -1", "wait SECONDS"},
+        {"wait nan", "wait SECONDS"},
+        {"wait 1e999", "wait SECONDS"},
+        {"tap", "tap PATH"},
+        {"tap A B", "tap PATH"},
+        {"press", "press PATH"},
+        {"press 10 ten", "press PATH"},
+        {"move 1 2 3", "move PATH"},
+        {"release A B", "release PATH"},
+        {"drag A B", "drag PATH PATH SECONDS"},
+        {"drag A B slowly", "drag PATH PATH SECONDS"},
+        {"call A", "call PATH TYPE.OPERATION"},
+        {"call A Poke", "call PATH TYPE.OPERATION"},
+        {"call A T.Op B C", "call PATH TYPE.OPERATION"},
+        {"pref coin", "pref KEY INT"},
+        {"pref coin 1.5", "pref KEY INT"},
+        {"pref coin 99999999999", "pref KEY INT"},
+        {"scene", "scene NAME"},
+        {"screenshot a.png b.png", "screenshot FILE"},
+        {"expect", "expect scene|active"},
+        {"expect weather sunny", "expect scene|active"},
+        {"expect scene", "expect scene NAME"},
+        {"expect active A yes", "expect active PATH true|false"},
+        {"expect pref coin many", "expect pref KEY INT"},
+        {"expect text A hello", "expect text PATH \"TEXT\""},
+        {"expect text A \"unterminated", "unterminated"},
+        {"expect field A value 3", "expect field PATH TYPE.FIELD VALUE"},
+        {"expect field A T.f", "expect field PATH TYPE.FIELD VALUE"},
+        {"expect sound music loud", "expect sound NAME playing|silent"},
+        {"tap \"A\"", "quoted"},
+    };
+    for (const BadLine& c : cases) {
+        SCOPED_TRACE(c.line);
+        // Two lines of comment and blank space first: the bad line is line 3.
+        std::string text = "# a scenario\n\n" + std::string(c.line) + "\nwait 1\n";
+        try {
+            Script::parse("s.txt", text);
+            ADD_FAILURE() << "parsed";
+        } catch (const InputError& e) {
+            std::string msg = e.what();
+            EXPECT_EQ(msg.rfind("s.txt:3: ", 0), 0u) << msg;
+            EXPECT_NE(msg.find(c.saying), std::string::npos) << msg;
+        }
+    }
+}
+
+TEST(ScriptParse, AcceptsEveryCommand) {
+    const std::string text = "# every command once\r\n"
+                             "wait 1.5   # trailing comment\n"
+                             "\n"
+                             "tap /LevelCanvas/Panel/Button1\n"
+                             "press 540 960\n"
+                             "press Item\n"
+                             "move 10.5 20\n"
+                             "release Item\n"
+                             "drag /A/Item /B/Slot 0.75\r\n"
+                             "call /Manager GameManager.Pause\n"
+                             "call Hand ObjectSelection.Select /A/Item\n"
+                             "pref coin -20\n"
+                             "scene Level0\n"
+                             "screenshot out.png\n"
+                             "expect scene Level0\n"
+                             "expect active /A/Item false\n"
+                             "expect pref coin 100\n"
+                             "expect text /Canvas/Title \"Say \\\"hi\\\" # not a comment\"\n"
+                             "expect field /A Image.fillAmount 0.5\n"
+                             "expect field /A Image.size [100,200]\n"
+                             "expect sound bgmusic playing\n"
+                             "\t  wait 0\n";
+    Script s = Script::parse("ok.txt", text);
+    ASSERT_EQ(s.commands.size(), 20u);
+    EXPECT_EQ(s.file, "ok.txt");
+    EXPECT_EQ(s.commands[0].op, "wait");
+    EXPECT_EQ(s.commands[0].line, 2);
+    EXPECT_EQ(s.commands[0].args, (std::vector<std::string>{"1.5"}));
+    EXPECT_EQ(s.commands[1].line, 4);
+    EXPECT_EQ(s.commands[6].args, (std::vector<std::string>{"/A/Item", "/B/Slot", "0.75"}));
+    EXPECT_EQ(s.commands[8].args, (std::vector<std::string>{"Hand", "ObjectSelection.Select", "/A/Item"}));
+    EXPECT_EQ(s.commands[15].args,
+              (std::vector<std::string>{"text", "/Canvas/Title", "Say \"hi\" # not a comment"}));
+    EXPECT_EQ(s.commands[19].op, "wait");
+    EXPECT_EQ(s.commands[19].line, 22);
+}

@@ -1,0 +1,171 @@
+// Tweens: easing, delay, loops, rotate modes, completion, and dying with the target.
+#include "engine_fixture.h"
+
+using namespace pt;
+using enginetest::EngineTest;
+
+class Tweens : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        o = world->createObject("O");
+    }
+    // Runs until `seconds` of simulated time have passed since the test began.
+    void runTo(double seconds) {
+        while (world->time < seconds - 1e-6)
+            step();
+    }
+    Object* o = nullptr;
+};
+
+TEST_F(Tweens, EasingAtMidTime) {
+    Object* lin = world->createObject("Linear");
+    doLocalMoveX(*lin, 10, 1).setEase(Ease::Linear);
+    doLocalMoveX(*o, 10, 1); // the default easing is out-quad
+    runTo(0.5);
+    EXPECT_NEAR(lin->localPosition.x, 5, 1e-3);
+    EXPECT_NEAR(o->localPosition.x, 7.5, 1e-3);
+    runTo(2);
+    EXPECT_FLOAT_EQ(lin->localPosition.x, 10);
+    EXPECT_FLOAT_EQ(o->localPosition.x, 10);
+}
+
+TEST_F(Tweens, OneAxisMovesLeaveTheOtherAxesAlone) {
+    o->localPosition = {1, 2, 3};
+    doLocalMoveY(*o, 8, 1).setEase(Ease::Linear);
+    runTo(0.5);
+    o->localPosition.x = 4; // moved by someone else meanwhile
+    runTo(1.5);
+    EXPECT_EQ(o->localPosition, Vec3(4, 8, 3));
+}
+
+TEST_F(Tweens, DelayCapturesTheStartValueWhenItIsOver) {
+    doLocalMoveX(*o, 10, 1).setDelay(0.5f).setEase(Ease::Linear);
+    runTo(0.25);
+    o->localPosition.x = 4;
+    runTo(0.45);
+    EXPECT_FLOAT_EQ(o->localPosition.x, 4) << "nothing moves during the delay";
+    runTo(1.0);
+    EXPECT_NEAR(o->localPosition.x, 7, 1e-3);
+}
+
+TEST_F(Tweens, MoveReachesAWorldPointUnderAScaledParent) {
+    Object* p = world->createObject("P");
+    p->localPosition = {5, 0, 0};
+    p->localEuler = {0, 0, 90};
+    p->localScale = {2, 2, 1};
+    Object* c = world->createObject("C", p);
+    doMove(*c, {1, 1, 0}, 0.5f);
+    runTo(1);
+    EXPECT_NEAR(c->position().x, 1, 1e-4);
+    EXPECT_NEAR(c->position().y, 1, 1e-4);
+}
+
+struct LoopCase {
+    const char* name;
+    LoopType type;
+    int loops;
+    Ease ease;
+    double at;
+    float expected; // the x value at time `at`; x goes from 0 towards 10 in 1 s per loop
+};
+
+// Names the case in failure messages instead of printing its bytes.
+void PrintTo(const LoopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TweenLoops : public Tweens, public ::testing::WithParamInterface<LoopCase> {};
+
+TEST_P(TweenLoops, ValueAtTime) {
+    const LoopCase& c = GetParam();
+    bool done = false;
+    doLocalMoveX(*o, 10, 1).setLoops(c.loops, c.type).setEase(c.ease).onComplete([&] { done = true; });
+    runTo(c.at);
+    EXPECT_NEAR(o->localPosition.x, c.expected, 1e-3);
+    EXPECT_EQ(done, c.loops >= 0 && c.at > c.loops + 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, TweenLoops,
+    ::testing::Values(LoopCase{"RestartSecondHalf", LoopType::Restart, 3, Ease::Linear, 1.5, 5},
+                      LoopCase{"RestartEnd", LoopType::Restart, 3, Ease::Linear, 3.5, 10},
+                      LoopCase{"YoyoOnTheWayBack", LoopType::Yoyo, 2, Ease::Linear, 1.25, 7.5},
+                      LoopCase{"YoyoEndsAtTheStart", LoopType::Yoyo, 2, Ease::Linear, 2.5, 0},
+                      LoopCase{"YoyoOddCountEndsAtTheEnd", LoopType::Yoyo, 3, Ease::Linear, 3.5, 10},
+                      // The way back is the way there played backwards.
+                      LoopCase{"YoyoEasedBack", LoopType::Yoyo, 2, Ease::OutQuad, 1.25, 9.375f},
+                      LoopCase{"IncrementalSecondLoop", LoopType::Incremental, 3, Ease::Linear, 1.5, 15},
+                      LoopCase{"IncrementalEnd", LoopType::Incremental, 3, Ease::Linear, 4, 30},
+                      LoopCase{"ForeverStillGoing", LoopType::Restart, -1, Ease::Linear, 7.25, 2.5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Tweens, RotateModes) {
+    Object* full = world->createObject("Full");
+    doLocalRotate(*full, {0, 0, 180}, 0.25f, RotateMode::FastBeyond360)
+        .setLoops(8, LoopType::Incremental)
+        .setEase(Ease::Linear);
+    Object* none = world->createObject("None");
+    doLocalRotate(*none, {0, 0, -360}, 1, RotateMode::Fast).setEase(Ease::Linear);
+    Object* shortWay = world->createObject("Short");
+    shortWay->localEuler.z = 350;
+    doLocalRotate(*shortWay, {0, 0, 10}, 1, RotateMode::Fast).setEase(Ease::Linear);
+    Object* longWay = world->createObject("Long");
+    longWay->localEuler.z = 350;
+    doLocalRotate(*longWay, {0, 0, 10}, 1, RotateMode::FastBeyond360).setEase(Ease::Linear);
+
+    runTo(0.5);
+    EXPECT_FLOAT_EQ(none->localEuler.z, 0);
+    EXPECT_NEAR(shortWay->localEuler.z, 360, 1e-3) << "through 0, not back through 180";
+    EXPECT_NEAR(longWay->localEuler.z, 180, 1e-3);
+    runTo(3);
+    EXPECT_NEAR(full->localEuler.z, 1440, 1e-3);
+    EXPECT_FLOAT_EQ(none->localEuler.z, 0);
+    EXPECT_NEAR(std::fmod(shortWay->localEuler.z, 360.f), 10, 1e-3);
+    EXPECT_NEAR(longWay->localEuler.z, 10, 1e-3);
+}
+
+TEST_F(Tweens, CompletionFiresOnceAndMayStartTheNextTween) {
+    int done = 0, second = 0;
+    doLocalMoveX(*o, 10, 0.5f).onComplete([&] {
+        ++done;
+        doLocalMoveY(*o, 4, 0.5f).onComplete([&] { ++second; });
+    });
+    runTo(3);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(second, 1);
+    EXPECT_FLOAT_EQ(o->localPosition.y, 4);
+    EXPECT_EQ(world->tweens.live(), 0u);
+}
+
+TEST_F(Tweens, ATweenDiesWithItsTarget) {
+    int done = 0;
+    doLocalMoveX(*o, 10, 1).onComplete([&] { ++done; });
+    Object* pic = world->createObject("Pic");
+    auto* sr = pic->addComponent<SpriteRenderer>();
+    doFade(*sr, 0, 1).onComplete([&] { ++done; });
+    Object* killed = world->createObject("Killed");
+    doScale(*killed, {2, 2, 1}, 1).onComplete([&] { ++done; });
+    runTo(0.3);
+    world->destroy(o);
+    world->destroy(sr); // the component alone
+    EXPECT_EQ(killTweens(*killed), 1);
+    runTo(2);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(world->tweens.live(), 0u);
+    EXPECT_LT(killed->localScale.x, 2);
+}
+
+TEST_F(Tweens, FadeAndFillAmount) {
+    auto* sr = o->addComponent<SpriteRenderer>();
+    auto* img = world->createObject("Bar")->addComponent<Image>();
+    doFade(*sr, 0, 1).setEase(Ease::Linear);
+    doFillAmount(*img, 0.2f, 1).setEase(Ease::Linear);
+    runTo(0.5);
+    EXPECT_NEAR(sr->color.a, 0.5, 1e-3);
+    EXPECT_NEAR(img->fillAmount, 0.6, 1e-3);
+    runTo(1.5);
+    EXPECT_FLOAT_EQ(sr->color.a, 0);
+    EXPECT_FLOAT_EQ(img->fillAmount, 0.2f);
+    EXPECT_FLOAT_EQ(sr->color.r, 1) << "only alpha fades";
+}
