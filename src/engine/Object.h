@@ -20,7 +20,7 @@ class Component;
 class Scene;
 class World;
 struct TypeInfo;
-struct Collider2D;
+class Collider2D;
 
 // Shared liveness flag: set false when the object or component it belongs to is destroyed.
 struct Life {

@@ -52,16 +52,20 @@ static std::vector<std::string> tokenize(const std::string& line, const std::str
     return out;
 }
 
+constexpr double kMaxSeconds = 1e6; // a longer wait is a typo, and would overflow the frame count
+
+// The whole token must be the number: a NUL byte inside a line must not end it early.
 static bool isNumber(const std::string& s, bool integer = false) {
-    if (s.empty()) return false;
+    if (s.empty() || s.find('\0') != std::string::npos) return false;
     char* end = nullptr;
+    const char* stop = s.c_str() + s.size();
+    errno = 0;
     if (integer) {
-        errno = 0;
         long v = std::strtol(s.c_str(), &end, 10);
-        return *end == 0 && errno == 0 && v >= INT32_MIN && v <= INT32_MAX;
+        return end == stop && errno == 0 && v >= INT32_MIN && v <= INT32_MAX;
     }
     double v = std::strtod(s.c_str(), &end);
-    return *end == 0 && std::isfinite(v);
+    return end == stop && errno == 0 && std::isfinite(v);
 }
 
 static std::string unq(const std::string& s) {
@@ -95,13 +99,15 @@ Script Script::parse(const std::string& file, const std::string& text) {
                 bad(std::string(op) + " PATH | " + op + " X Y");
         };
         if (c.op == "wait") {
-            if (a.size() != 1 || !isNumber(a[0]) || std::stod(a[0]) < 0) bad("wait SECONDS");
+            if (a.size() != 1 || !isNumber(a[0]) || std::stod(a[0]) < 0 || std::stod(a[0]) > kMaxSeconds)
+                bad("wait SECONDS (0 to 1000000)");
         } else if (c.op == "tap") {
             if (a.size() != 1) bad("tap PATH");
         } else if (c.op == "press" || c.op == "move" || c.op == "release") {
             pointArgs(c.op.c_str());
         } else if (c.op == "drag") {
-            if (a.size() != 3 || !isNumber(a[2]) || std::stod(a[2]) < 0) bad("drag PATH PATH SECONDS");
+            if (a.size() != 3 || !isNumber(a[2]) || std::stod(a[2]) < 0 || std::stod(a[2]) > kMaxSeconds)
+                bad("drag PATH PATH SECONDS (0 to 1000000)");
         } else if (c.op == "call") {
             if ((a.size() != 2 && a.size() != 3) || a[1].find('.') == std::string::npos)
                 bad("call PATH TYPE.OPERATION [PATH]");
@@ -177,7 +183,8 @@ Object* Runner::resolve(const ScriptCommand& c, const std::string& path) const {
 Vec2 Runner::point(const ScriptCommand& c, size_t at, size_t& used) const {
     if (at + 1 < c.args.size() && isNumber(c.args[at]) && isNumber(c.args[at + 1])) {
         used = 2;
-        return {std::stof(c.args[at]), std::stof(c.args[at + 1])};
+        return {float(std::strtod(c.args[at].c_str(), nullptr)),
+                float(std::strtod(c.args[at + 1].c_str(), nullptr))};
     }
     used = 1;
     return screenPointOf(*resolve(c, c.args[at]));

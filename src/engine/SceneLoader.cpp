@@ -200,10 +200,12 @@ static void checkButtons(Object& o, const std::string& file) {
 }
 
 void World::loadNow(const std::string& name) {
-    int index = buildIndexOf(name);
     if (!hasScene(name)) throw SceneError("scene '" + name + "' is not in the build");
-    std::string file = assetPath("scenes/" + name + ".json");
-    const json& sj = sceneJson(name);
+    loadParsed(name, buildIndexOf(name), assetPath("scenes/" + name + ".json"), sceneJson(name));
+}
+
+void World::loadParsed(const std::string& name, int index, const std::string& file,
+                       const nlohmann::json& sj) {
     // Build the new scene completely before the old one goes, so a broken file changes nothing.
     auto scene = std::make_unique<Scene>();
     scene->name = name;

@@ -108,6 +108,9 @@ class World {
     bool hasScene(const std::string& name) const;
     void requestLoad(const std::string& name); // at the end of the frame
     void loadNow(const std::string& name);     // throws SceneError
+    // Loads a scene from its parsed file (the loader's own entry; also for the fuzzer).
+    void loadParsed(const std::string& name, int index, const std::string& file,
+                    const nlohmann::json& sceneJson);
     const std::string& activeSceneName() const;
     Scene& persistentScene() { return persistent_; }
     Scene* activeScene() { return active_.get(); }
@@ -221,5 +224,7 @@ Vec2 screenPointOf(const Object& o);
 // Maps a UI object's local rectangle to reference-screen pixels (y down).
 Affine uiToScreen(const Object& o);
 Object* canvasOf(const Object& o);
+// Root canvases in draw order: by sort order, then load and hierarchy order.
+std::vector<Object*> canvasesInOrder(const World& w);
 
 } // namespace pt

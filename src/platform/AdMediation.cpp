@@ -55,7 +55,9 @@ void AdMediation::configure(const std::string& file, const std::string& storeFil
         throw std::runtime_error(file + ": " + e.what());
     }
     if (!j.is_object()) throw std::runtime_error(file + ": expected a JSON object");
-    for (auto& [k, v] : j.items()) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string k = it.key();
+        const nlohmann::json& v = it.value();
         auto num = [&](double& out) {
             if (!v.is_number()) throw std::runtime_error(file + ": '" + k + "' must be a number");
             out = v.get<double>();
