@@ -15,6 +15,8 @@
 #include "engine/Registry.h"
 #include "feedback/SoundManager.h"
 #include "levels/BoyEscapeLevel.h"
+#include "levels/DragAndDrop.h"
+#include "levels/HungryBoyLevel.h"
 #include "levels/JeepFuelLevel.h"
 #include "levels/ObjectSelection.h"
 #include "levels/PurposeAnimEvent.h"
@@ -55,6 +57,8 @@ void registerGameTypes() {
     r.add<RobberLevel>("RobberLevel");
     r.add<RobberyAnimEvent>("RobberyAnimEvent");
     r.add<DragTranslate>("DragTranslate");
+    r.add<HungryBoyLevel>("HungryBoyLevel");
+    r.add<DragAndDrop>("DragAndDrop");
     r.add<WeddingLevel>("WeddingLevel");
     r.add<PurposeLevel>("PurposeLevel");
     r.add<PurposeAnimEvent>("PurposeAnimEvent");
