@@ -47,9 +47,9 @@ World& World::current() {
     return *g_world;
 }
 
-void World::guard(const std::function<void()>& fn, const char* what) {
+void World::guarded(const char* what) {
     try {
-        fn();
+        throw;
     } catch (const SceneError&) {
         throw;
     } catch (const MissingReference& e) {

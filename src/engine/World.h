@@ -160,7 +160,16 @@ class World {
     // One frame of dt seconds, in the documented order.
     void step(double dt);
     // Runs fn, logging a missing reference or other error instead of stopping the game.
-    static void guard(const std::function<void()>& fn, const char* what);
+    // A template, not a std::function: it runs once per tween and update, every frame.
+    template <class F> static void guard(F&& fn, const char* what) {
+        try {
+            fn();
+        } catch (...) {
+            guarded(what);
+        }
+    }
+    // Inside a catch: rethrows a scene error (fatal), logs anything else.
+    static void guarded(const char* what);
 
     // Lifecycle plumbing used by Object and Component.
     void activated(Object& o);   // o became active in the hierarchy

@@ -1,0 +1,89 @@
+// Per-level costs, headless: loading the scene, and one idle frame once it runs. Levels are
+// taken from the build list, so new levels are measured as they arrive. Also the tween runner
+// at 1,000 and 100,000 live tweens.
+#include "engine/Components.h"
+#include "engine/Registry.h"
+#include "engine/World.h"
+#include "game/GameTypes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace pt;
+
+namespace {
+
+void registerOnce() {
+    static bool done = [] {
+        registerEngineTypes();
+        registerGameTypes();
+        return true;
+    }();
+    (void)done;
+}
+
+struct Fresh {
+    explicit Fresh(const std::string& scene) {
+        registerOnce();
+        prefs = std::filesystem::temp_directory_path() / "pairtales-bench-levels.json";
+        std::filesystem::remove(prefs);
+        world = std::make_unique<World>();
+        world->prefs.open(prefs.string());
+        world->loadBuildList(assetPath("scenes/build.json"));
+        if (!scene.empty()) world->loadNow(scene);
+    }
+    ~Fresh() {
+        world.reset();
+        std::filesystem::remove(prefs);
+    }
+    std::filesystem::path prefs;
+    std::unique_ptr<World> world;
+};
+
+void loadScene(benchmark::State& state, std::string scene) {
+    Fresh f("");
+    f.world->loadNow(scene); // warm the file cache: measure binding, not the disk
+    for (auto _ : state)
+        f.world->loadNow(scene);
+    state.counters["objects"] = double(f.world->objectCount());
+}
+
+void idleFrame(benchmark::State& state, std::string scene) {
+    Fresh f(scene);
+    for (int i = 0; i < 60; ++i)
+        f.world->step(1.0 / 60); // past start-up
+    for (auto _ : state)
+        f.world->step(1.0 / 60);
+}
+
+void tweens(benchmark::State& state) {
+    Fresh f("");
+    Object* root = f.world->createObject("Tweens");
+    std::vector<Object*> objs;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        Object* o = f.world->createObject("T", root);
+        doLocalMove(*o, {1, 2, 0}, 1.0f).setLoops(-1, LoopType::Yoyo);
+    }
+    double t = 0;
+    for (auto _ : state)
+        f.world->tweens.update(t += 1.0 / 60);
+    state.counters["live"] = double(f.world->tweens.live());
+}
+BENCHMARK(tweens)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+const bool registered = [] {
+    registerOnce();
+    World w;
+    w.loadBuildList(assetPath("scenes/build.json"));
+    for (auto& name : w.buildList()) {
+        if (!w.hasScene(name)) continue;
+        benchmark::RegisterBenchmark(("sceneLoad/" + name).c_str(), loadScene, name)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("idleFrame/" + name).c_str(), idleFrame, name);
+    }
+    return true;
+}();
+
+} // namespace
