@@ -18,6 +18,8 @@
 #include "levels/DragAndDrop.h"
 #include "levels/HungryBoyLevel.h"
 #include "levels/JeepFuelLevel.h"
+#include "levels/LipStickFunctionality.h"
+#include "levels/LipStickLevel.h"
 #include "levels/ObjectSelection.h"
 #include "levels/PurposeAnimEvent.h"
 #include "levels/PurposeLevel.h"
@@ -59,6 +61,8 @@ void registerGameTypes() {
     r.add<DragTranslate>("DragTranslate");
     r.add<HungryBoyLevel>("HungryBoyLevel");
     r.add<DragAndDrop>("DragAndDrop");
+    r.add<LipStickLevel>("LipStickLevel");
+    r.add<LipStickFunctionality>("LipStickFunctionality");
     r.add<WeddingLevel>("WeddingLevel");
     r.add<PurposeLevel>("PurposeLevel");
     r.add<PurposeAnimEvent>("PurposeAnimEvent");

@@ -1,0 +1,30 @@
+// LipStickLevel: the humming at the start and the lipstick's entrance.
+#include "LipStickLevel.h"
+
+#include "engine/Tween.h"
+#include "game/feedback/SoundManager.h"
+
+namespace pt {
+
+void LipStickLevel::startLevel() {
+    SoundManager::i->Play("girlhumming");
+}
+
+Sequence LipStickLevel::Story(Object* o1, Object* o2) {
+    doScale(*o1, {0, 0, 0}, 0.5f).setEase(Ease::Linear);
+    Ref<Object> panel = selectionpanel.get();
+    doScale(*o2, {0, 0, 0}, 0.5f).setEase(Ease::Linear).onComplete([panel] { panel->setActive(false); });
+    LipStick->setActive(true);
+    SoundManager::i->Play("task");
+    doScale(*LipStick, {1, 1, 1}, 0.7f).setEase(Ease::Linear);
+    co_await wait(1);
+
+    LipstickHint->setActive(true); // the level ends in the drag phase
+}
+
+void LipStickLevel::describe(TypeBuilder<LipStickLevel>& b) {
+    describeShared(b);
+    b.field("LipstickHint", &LipStickLevel::LipstickHint).field("LipStick", &LipStickLevel::LipStick);
+}
+
+} // namespace pt
