@@ -1,0 +1,87 @@
+// Offscreen frames: an ARGB surface and its painter, made on the first draw.
+#include "Offscreen.h"
+
+#include "Painter.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace pt {
+
+struct OffscreenFrame::Impl {
+    int w, h, threads;
+    SDL_Surface* surface = nullptr;
+    std::unique_ptr<Painter> painter;
+    ~Impl() {
+        painter.reset();
+        if (surface) SDL_FreeSurface(surface);
+    }
+};
+
+OffscreenFrame::OffscreenFrame(int width, int height, int threads) : impl_(std::make_unique<Impl>()) {
+    impl_->w = width;
+    impl_->h = height;
+    impl_->threads = threads > 0 ? threads : int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+OffscreenFrame::~OffscreenFrame() = default;
+
+bool OffscreenFrame::draw(const World& w, std::string& err) {
+    Impl& m = *impl_;
+    if (!m.surface) {
+        m.surface = SDL_CreateRGBSurfaceWithFormat(0, m.w, m.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!m.surface) {
+            err = std::string("cannot make a surface to draw into: ") + SDL_GetError();
+            return false;
+        }
+        m.painter = std::make_unique<Painter>(m.surface, m.threads);
+    }
+    m.painter->draw(w, Viewport::fit(m.w, m.h));
+    return true;
+}
+
+bool OffscreenFrame::savePng(const std::string& file, std::string& err) const {
+    if (!impl_->surface) {
+        err = "nothing drawn yet";
+        return false;
+    }
+    if (IMG_SavePNG(impl_->surface, file.c_str()) != 0) {
+        err = "cannot write " + file + ": " + IMG_GetError();
+        return false;
+    }
+    return true;
+}
+
+static void copyPixels(SDL_Surface* s, Picture& out) {
+    out.width = s->w;
+    out.height = s->h;
+    out.pixels.resize(size_t(s->w) * size_t(s->h));
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y)
+        SDL_memcpy(&out.pixels[size_t(y) * size_t(s->w)], static_cast<const Uint8*>(s->pixels) + y * s->pitch,
+                   size_t(s->w) * 4);
+    SDL_UnlockSurface(s);
+}
+
+Picture OffscreenFrame::picture() const {
+    Picture p;
+    if (impl_->surface) copyPixels(impl_->surface, p);
+    return p;
+}
+
+bool loadPng(const std::string& file, Picture& out, std::string& err) {
+    SDL_Surface* loaded = IMG_Load(file.c_str());
+    SDL_Surface* s = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+    if (loaded) SDL_FreeSurface(loaded);
+    if (!s) {
+        err = "cannot read " + file + ": " + IMG_GetError();
+        return false;
+    }
+    copyPixels(s, out);
+    SDL_FreeSurface(s);
+    return true;
+}
+
+} // namespace pt

@@ -1,0 +1,45 @@
+// Offscreen frames: the world drawn into a software surface by the same painter the window
+// uses, for screenshots, tests and benchmarks. Needs no video device. This header keeps SDL
+// out of its users; PNGs are read back through the same image library that writes them.
+// Depends on World.h.
+#pragma once
+
+#include "engine/World.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pt {
+
+// A picture: 0xAARRGGBB pixels, row by row.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+class OffscreenFrame {
+  public:
+    // threads: bands drawn at once; 0 picks from the machine (at most 8).
+    explicit OffscreenFrame(int width = 1080, int height = 1920, int threads = 0);
+    ~OffscreenFrame();
+    OffscreenFrame(const OffscreenFrame&) = delete;
+    OffscreenFrame& operator=(const OffscreenFrame&) = delete;
+
+    // Draws the current frame; false with the reason in err when the surface cannot be made.
+    bool draw(const World& w, std::string& err);
+    bool savePng(const std::string& file, std::string& err) const;
+    // The pixels of the last draw (empty before the first).
+    Picture picture() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Reads a PNG back; false with the reason in err.
+bool loadPng(const std::string& file, Picture& out, std::string& err);
+
+} // namespace pt

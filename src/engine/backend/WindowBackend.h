@@ -1,0 +1,49 @@
+// The window backend: an SDL window showing the 1080 x 1920 reference screen letterboxed into
+// any window size, mouse and touch as pointer events in reference pixels, sounds through
+// SDL2_mixer, and real-time pacing of the runner's fixed steps.
+// Depends on World.h, Painter.h, Audio.h and SDL2.
+#pragma once
+
+#include "Audio.h"
+#include "Painter.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace pt {
+
+class WindowBackend : public Backend {
+  public:
+    // Null with one line in err when there is no display or no window can be opened.
+    static std::unique_ptr<Backend> open(std::string& err);
+    ~WindowBackend() override;
+
+    bool headless() const override { return false; }
+    bool pollEvents(World& w) override;
+    void present(World& w) override;
+    bool screenshot(World& w, const std::string& file, std::string& err) override;
+    void audioPlay(AudioSource& s) override { audio_->play(s); }
+    void audioStop(AudioSource& s) override { audio_->stop(s); }
+    void audioPause(AudioSource& s) override { audio_->pause(s); }
+
+  private:
+    WindowBackend() = default;
+    Viewport viewport() const;
+    Vec2 fromWindow(float x, float y) const; // window points to reference pixels
+    void pace(double frameSeconds);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<Painter> painter_;
+    std::unique_ptr<Audio> audio_;
+    bool quit_ = false;
+    bool vsync_ = false;
+    SDL_FingerID finger_ = -1; // the one touch that drives the pointer
+    bool fingerDown_ = false;
+    std::chrono::steady_clock::time_point due_{};
+};
+
+} // namespace pt

@@ -1,0 +1,414 @@
+// Drawing: the rules of the painter on tiny scenes built in code (which way is up, turns,
+// mirrors, draw order, masks, letterboxing), then pictures of the fire level taken by the real
+// binary headless and in a window under Xvfb.
+#include "harness.h"
+
+#include "engine/Components.h"
+#include "engine/Journal.h"
+#include "engine/Registry.h"
+#include "engine/World.h"
+#include "engine/backend/Offscreen.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+using namespace pt;
+
+namespace {
+
+constexpr uint32_t kMagenta = 0xFFFF00FF, kBlack = 0xFF000000, kGreen = 0xFF008000, kRed = 0xFFFF0000;
+const char* kMissing = "render_test_missing"; // no such PNG: drawn as a magenta box, 1 unit square
+
+// A world with a main camera (192 px a unit, centre of the screen at the origin) on green.
+struct Stage {
+    Stage() {
+        registerEngineTypes();
+        Object* cam = world.createObject("Main Camera");
+        cam->tag = "MainCamera";
+        auto* c = cam->addComponent<Camera>();
+        c->background = {0, 128 / 255.f, 0, 1};
+    }
+    SpriteRenderer* sprite(const std::string& name, Vec3 pos, int order = 0) {
+        Object* o = world.createObject(name);
+        o->localPosition = pos;
+        auto* s = o->addComponent<SpriteRenderer>();
+        s->sprite = name;
+        s->sortingOrder = order;
+        return s;
+    }
+    Object* ui(const std::string& name, Vec3 pos) {
+        if (!canvas) {
+            canvas = world.createObject("Canvas");
+            canvas->addComponent<Canvas>();
+        }
+        Object* o = world.createObject(name, canvas);
+        o->localPosition = pos;
+        return o;
+    }
+    // A plain-coloured UI rectangle (an image without a sprite).
+    Image* rect(Vec3 pos, Vec2 size, Color color) {
+        auto* img = ui("Rect", pos)->addComponent<Image>();
+        img->sprite = "";
+        img->size = size;
+        img->color = color;
+        return img;
+    }
+    Picture draw(int w = 1080, int h = 1920) {
+        OffscreenFrame frame(w, h, 1);
+        std::string err;
+        EXPECT_TRUE(frame.draw(world, err)) << err;
+        return frame.picture();
+    }
+    World world;
+    Object* canvas = nullptr;
+};
+
+struct Probe {
+    int x, y;
+    uint32_t want;
+};
+
+void expectPixels(const Picture& p, const std::vector<Probe>& probes, const std::string& what) {
+    ASSERT_FALSE(p.pixels.empty()) << what;
+    for (auto& pr : probes)
+        EXPECT_EQ(p.at(pr.x, pr.y), pr.want) << what << " at " << pr.x << "," << pr.y;
+}
+
+TEST(Painter, WorldAndUiLandWhereTheyShould) {
+    struct Case {
+        const char* name;
+        std::function<void(Stage&)> build;
+        std::vector<Probe> probes;
+    };
+    std::vector<Case> cases = {
+        {"world y is up",
+         [](Stage& s) {
+             s.sprite(kMissing, {1, 1, 0})->object().localScale = {0.5f, 0.5f, 1};
+         },
+         {{540 + 192, 960 - 192, kMagenta}, {540 + 192, 960 + 192, kGreen}, {540, 960, kGreen}}},
+        {"turns are counter-clockwise",
+         [](Stage& s) {
+             Object& o = s.sprite(kMissing, {})->object();
+             o.localScale = {2, 0.2f, 1};
+             o.localEuler = {0, 0, 45};
+         },
+         {{540 + 100, 960 - 100, kMagenta},
+          {540 + 100, 960 + 100, kGreen},
+          {540 - 100, 960 + 100, kMagenta}}},
+        {"a turned parent turns its child",
+         [](Stage& s) {
+             Object* parent = s.world.createObject("Parent");
+             parent->localEuler = {0, 0, 90};
+             Object& o = s.sprite(kMissing, {})->object();
+             o.setParent(parent, false);
+             o.localPosition = {1, 0, 0}; // becomes (0, 1) in the world
+             o.localScale = {0.5f, 0.5f, 1};
+         },
+         {{540, 960 - 192, kMagenta}, {540 + 192, 960, kGreen}}},
+        {"higher sorting order on top",
+         [](Stage& s) {
+             s.sprite(kMissing, {}, 5);
+             s.sprite("ui_dim", {}, 1)->object().localScale = {3, 3, 1};
+         },
+         {{540, 960, kMagenta}}},
+        {"a tie goes to the later object",
+         [](Stage& s) {
+             s.sprite(kMissing, {}, 1);
+             s.sprite("ui_dim", {}, 1)->object().localScale = {3, 3, 1};
+         },
+         {{540, 960, kBlack}, {540 + 80, 960 + 80, kBlack}, {540, 960 + 120, kGreen}}},
+        {"other layers, inactive objects and disabled renderers are not drawn",
+         [](Stage& s) {
+             s.sprite(kMissing, {});
+             s.sprite("ui_dim", {}, 1)->layer = 3;
+             s.sprite("ui_dim", {}, 2)->object().setActive(false);
+             s.sprite("ui_dim", {}, 3)->setEnabled(false);
+         },
+         {{540, 960, kMagenta}}},
+        {"inside a mask only",
+         [](Stage& s) {
+             auto* sr = s.sprite(kMissing, {});
+             sr->object().localScale = {2, 2, 1};
+             sr->maskInteraction = "visibleInsideMask";
+             s.world.createObject("Mask")->addComponent<SpriteMask>()->size = {1, 1};
+         },
+         {{540, 960, kMagenta}, {540 + 150, 960, kGreen}, {540, 960 - 150, kGreen}}},
+        {"ui y is up, canvas over the world",
+         [](Stage& s) {
+             s.sprite(kMissing, {0, -2.6f, 0});
+             s.rect({0, 500, 0}, {100, 100}, {1, 0, 0, 1});
+             s.rect({0, -500, 0}, {100, 100}, {1, 0, 0, 1});
+         },
+         {{540, 460, kRed}, {540, 1460, kRed}, {540, 1460 - 60, kMagenta}}},
+        {"horizontal fill shows the left part, with or without a sprite",
+         [](Stage& s) {
+             for (auto* img : {s.rect({0, 100, 0}, {400, 100}, {1, 0, 0, 1}),
+                               s.rect({0, -100, 0}, {400, 100}, {1, 1, 1, 1})}) {
+                 img->fillMethod = "horizontal";
+                 img->fillAmount = 0.5f;
+             }
+             s.canvas->child(1)->getComponent<Image>()->sprite = "ui_dim";
+         },
+         {{540 - 100, 860, kRed},
+          {540 + 100, 860, kGreen},
+          {540 - 100, 1060, kBlack},
+          {540 + 100, 1060, kGreen}}},
+        {"preserved aspect fits the picture inside the box",
+         [](Stage& s) {
+             auto* img = s.rect({}, {400, 100}, {1, 1, 1, 1});
+             img->sprite = "ui_dim"; // square
+             img->preserveAspect = true;
+         },
+         {{540 + 40, 960, kBlack}, {540 + 100, 960, kGreen}}},
+        {"an over-UI camera draws its layers after the canvases",
+         [](Stage& s) {
+             Object* cam = s.world.createObject("Finish Camera");
+             auto* c = cam->addComponent<Camera>();
+             c->layers = {5};
+             c->overUI = true;
+             c->background = {0, 0, 1, 1}; // not the main camera: never clears
+             s.sprite(kMissing, {})->layer = 5;
+             s.rect({}, {400, 400}, {1, 0, 0, 1});
+         },
+         {{540, 960, kMagenta}, {540 + 150, 960, kRed}, {540, 400, kGreen}}},
+        {"ui children follow a scaled parent",
+         [](Stage& s) {
+             auto* img = s.rect({200, 0, 0}, {100, 100}, {1, 0, 0, 1});
+             img->object().parent()->localScale = {2, 2, 1}; // the canvas itself does not count
+             Object* holder = s.world.createObject("Holder", s.canvas);
+             holder->localScale = {2, 2, 1};
+             img->object().setParent(holder, false);
+         },
+         {{540 + 400, 960, kRed}, {540 + 400 + 90, 960, kRed}, {540 + 200, 960, kGreen}}},
+    };
+    for (auto& c : cases) {
+        Stage s;
+        c.build(s);
+        expectPixels(s.draw(), c.probes, c.name);
+    }
+}
+
+TEST(Painter, FlipXAndNegativeScaleMirrorTheSprite) {
+    // The tap's spout points left: a mirrored tap must be the picture turned around its centre line.
+    auto shot = [](auto setup) {
+        Stage s;
+        auto* sr = s.sprite("item_tap", {});
+        setup(*sr);
+        return s.draw();
+    };
+    Picture plain = shot([](SpriteRenderer&) {});
+    Picture flipped = shot([](SpriteRenderer& sr) { sr.flipX = true; });
+    Picture negative = shot([](SpriteRenderer& sr) { sr.object().localScale = {-1, 1, 1}; });
+    long same = 0, mirrored = 0, negSame = 0, n = 0;
+    for (int y = 850; y < 1070; y += 3)
+        for (int x = 430; x < 650; x += 3, ++n) {
+            mirrored += flipped.at(x, y) == plain.at(1079 - x, y);
+            same += flipped.at(x, y) == plain.at(x, y);
+            negSame += negative.at(x, y) == flipped.at(x, y);
+        }
+    EXPECT_GT(mirrored, n * 95 / 100);
+    EXPECT_LT(same, n * 80 / 100); // the sprite is not symmetric, so the test means something
+    EXPECT_EQ(negSame, n);
+}
+
+TEST(Painter, LetterboxesAndLogsAMissingSpriteOnce) {
+    const std::string missing = "render_test_missing_once";
+    std::vector<nlohmann::json> logs;
+    journal().observer = [&](const nlohmann::json& e) {
+        if (e["event"] == "log" && e["text"].get<std::string>().find(missing) != std::string::npos)
+            logs.push_back(e);
+    };
+    Stage s;
+    s.sprite(missing, {});
+    Picture tall = s.draw(540, 1200); // a taller screen: bars above and below, half scale
+    s.draw();
+    journal().observer = nullptr;
+    expectPixels(tall,
+                 {{270, 50, kBlack},
+                  {270, 1150, kBlack},
+                  {270, 130, kGreen},
+                  {270, 600, kMagenta},
+                  {270 + 60, 600, kGreen}},
+                 "540 x 1200");
+    EXPECT_EQ(logs.size(), 1u);
+}
+
+TEST(Painter, TextAlignsInsideItsBox) {
+    for (const char* align : {"left", "center", "right"}) {
+        Stage s;
+        auto* t = s.ui("Label", {})->addComponent<Text>();
+        t->text = "HI";
+        t->fontSize = 80;
+        t->size = {900, 120};
+        t->align = align;
+        t->color = {1, 0, 0, 1};
+        Picture p = s.draw();
+        // Red columns of the box: where the label's ink is.
+        int first = -1, last = -1;
+        for (int x = 90; x < 990; ++x)
+            for (int y = 900; y < 1020; ++y)
+                if (p.at(x, y) == kRed) {
+                    if (first < 0) first = x;
+                    last = x;
+                    break;
+                }
+        ASSERT_GE(first, 0) << align << ": no text drawn";
+        std::string a = align;
+        if (a == "left") {
+            EXPECT_LT(first, 90 + 40) << a;
+        } else if (a == "right") {
+            EXPECT_GT(last, 990 - 40) << a;
+        } else {
+            EXPECT_NEAR((first + last) / 2.0, 540, 12) << a;
+        }
+        EXPECT_LT(last - first, 200) << a; // two letters, not the whole box
+    }
+}
+
+// ---- pictures of the fire level ----
+
+struct Box {
+    int x0, y0, x1, y1;
+};
+
+Picture load(const std::filesystem::path& file) {
+    Picture p;
+    std::string err;
+    EXPECT_TRUE(loadPng(file.string(), p, err)) << err;
+    return p;
+}
+
+uint8_t ch(uint32_t c, int shift) {
+    return uint8_t(c >> shift);
+}
+
+double luma(uint32_t c) {
+    return 0.299 * ch(c, 16) + 0.587 * ch(c, 8) + 0.114 * ch(c, 0);
+}
+
+double meanLuma(const Picture& p, Box b) {
+    double sum = 0;
+    long n = 0;
+    for (int y = b.y0; y < b.y1; y += 2)
+        for (int x = b.x0; x < b.x1; x += 2, ++n)
+            sum += luma(p.at(x, y));
+    return sum / double(n);
+}
+
+// Share of the box's pixels that changed clearly between two pictures.
+double changed(const Picture& a, const Picture& b, Box box) {
+    long n = 0, diff = 0;
+    for (int y = box.y0; y < box.y1; y += 2)
+        for (int x = box.x0; x < box.x1; x += 2, ++n) {
+            uint32_t p = a.at(x, y), q = b.at(x, y);
+            int d = std::abs(ch(p, 16) - ch(q, 16)) + std::abs(ch(p, 8) - ch(q, 8)) +
+                    std::abs(ch(p, 0) - ch(q, 0));
+            diff += d > 60;
+        }
+    return double(diff) / double(n);
+}
+
+// Share of the box's pixels that pass a colour test.
+template <class F> double share(const Picture& p, Box box, F test) {
+    long n = 0, hits = 0;
+    for (int y = box.y0; y < box.y1; y += 2)
+        for (int x = box.x0; x < box.x1; x += 2, ++n)
+            hits += test(ch(p.at(x, y), 16), ch(p.at(x, y), 8), ch(p.at(x, y), 0));
+    return double(hits) / double(n);
+}
+
+const std::string kPair =
+    "tap " + harness::item("Button2", "Shower") + "\ntap " + harness::item("Button6", "Tap") + "\n";
+
+TEST(LevelPictures, OpeningFrameIsAFullPicture) {
+    harness::Game g;
+    auto r = g.run("wait 0.5\nscreenshot " + (g.dir() / "a.png").string() + "\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    Picture p = load(g.dir() / "a.png");
+    ASSERT_EQ(p.width, 1080);
+    ASSERT_EQ(p.height, 1920);
+    std::set<uint32_t> colours;
+    for (int y = 0; y < p.height; y += 4)
+        for (int x = 0; x < p.width; x += 4)
+            colours.insert(p.at(x, y) & 0xF8F8F8u);
+    EXPECT_GT(colours.size(), 1000u);
+    // Room on top, the purple item panel below: the picture is the right way up.
+    auto purple = [](int r, int g, int b) { return b > g + 40 && r > g; };
+    EXPECT_GT(share(p, {0, 1330, 1080, 1920}, purple), 0.25);
+    EXPECT_LT(share(p, {0, 0, 1080, 600}, purple), 0.05);
+}
+
+TEST(LevelPictures, ShowerPoursOverTheFire) {
+    harness::Game g;
+    auto before = g.dir() / "before.png", after = g.dir() / "after.png";
+    auto r = g.run("wait 0.5\nscreenshot " + before.string() + "\n" + kPair + "wait 4\nscreenshot " +
+                   after.string() + "\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    Picture a = load(before), b = load(after);
+    // The shower head hangs at about (290, 700) over the fire: grey metal where the window was.
+    Box head{190, 620, 390, 780};
+    EXPECT_GT(changed(a, b, head), 0.4);
+    auto metal = [](int r, int g, int bl) {
+        return std::abs(r - g) < 25 && std::abs(g - bl) < 30 && r > 140 && r < 245;
+    };
+    EXPECT_GT(share(b, head, metal), share(a, head, metal) + 0.1);
+    // Water drops fall below it: light blue that the fire picture had nowhere near.
+    auto water = [](int r, int g, int bl) { return bl > 200 && bl > r + 40 && g > r; };
+    EXPECT_GT(share(b, {150, 780, 430, 1100}, water), 0.03);
+    EXPECT_LT(share(a, {150, 780, 430, 1100}, water), 0.01);
+}
+
+TEST(LevelPictures, CompletePanelDimsTheRoomAndShowsTheBanner) {
+    harness::Game g;
+    auto before = g.dir() / "before.png", after = g.dir() / "after.png";
+    auto r = g.run("wait 0.5\nscreenshot " + before.string() + "\n" + kPair + "wait 9\nscreenshot " +
+                   after.string() + "\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    Picture a = load(before), b = load(after);
+    Box floor{700, 1180, 1050, 1300}, banner{300, 740, 780, 840};
+    EXPECT_LT(meanLuma(b, floor), 0.65 * meanLuma(a, floor));
+    auto red = [](int r, int g, int bl) { return r > 190 && g < 150 && bl < 130; };
+    EXPECT_GT(share(b, banner, red), 0.25);
+    EXPECT_GT(changed(a, b, banner), 0.5);
+}
+
+// The windowed game under a virtual X server: it runs a script to the end, quits cleanly and
+// its own screenshot shows the headless picture.
+TEST(LevelPictures, WindowedGameRunsUnderXvfb) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed (apt-get install xvfb)";
+    harness::Game g;
+    auto shot = g.dir() / "window.png", script = g.dir() / "window.txt", err = g.dir() / "window.err";
+    std::string text = "wait 2\n" + ("tap " + harness::item("Button2", "Shower") + "\n") +
+                       "wait 1\nscreenshot " + shot.string() + "\n";
+    std::ofstream(script) << text;
+    // The dummy audio driver: the mixer path runs even where the machine has no sound card.
+    std::string cmd = "SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1280x1024x24' '" +
+                      std::string(PT_BINARY) + "' --scene Level0 --seed 7 --prefs '" +
+                      (g.dir() / "wprefs.json").string() + "' --script '" + script.string() + "' 2>'" +
+                      err.string() + "'";
+    int st = std::system(cmd.c_str());
+    std::ifstream errIn(err);
+    std::string errText((std::istreambuf_iterator<char>(errIn)), {});
+    ASSERT_TRUE(WIFEXITED(st)) << errText;
+    ASSERT_EQ(WEXITSTATUS(st), 0) << errText;
+    Picture window = load(shot);
+    ASSERT_EQ(window.width, 1080);
+    ASSERT_EQ(window.height, 1920);
+
+    auto r = g.run(text); // the same script headless, into the same file
+    ASSERT_EQ(r.status, 0) << r.err;
+    Picture headless = load(shot);
+    double sum = 0;
+    long n = 0;
+    for (int y = 0; y < 1920; y += 5)
+        for (int x = 0; x < 1080; x += 5, ++n)
+            sum += std::fabs(luma(window.at(x, y)) - luma(headless.at(x, y)));
+    EXPECT_LT(sum / double(n), 12.0) << "the window draws a different picture";
+}
+
+} // namespace
