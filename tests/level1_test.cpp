@@ -73,7 +73,8 @@ TEST(Level1, LoadingTheNextLevelStopsBothRains) {
     harness::Game g;
     auto r =
         g.run(kSolve + "wait 7\nexpect sound rainumbrella playing\ntap /Manager/Canvas/LevelCompletePanel/"
-                       "NextButton\nwait 1.2\nexpect sound rain silent\nexpect sound rainumbrella silent\n",
+                       "NextButton\nwait 1.2\nexpect scene Level2\nexpect sound rain silent\n"
+                       "expect sound rainumbrella silent\n",
               kScene);
     ASSERT_EQ(r.status, 0) << r.err;
     double next = r.first("sound.play", "name", "uitap");

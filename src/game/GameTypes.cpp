@@ -14,6 +14,7 @@
 #include "effects/RotationEffect.h"
 #include "engine/Registry.h"
 #include "feedback/SoundManager.h"
+#include "levels/BabyCryingLevel.h"
 #include "levels/BoyEscapeLevel.h"
 #include "levels/DragAndDrop.h"
 #include "levels/HungryBoyLevel.h"
@@ -54,6 +55,7 @@ void registerGameTypes() {
     // Level scripts, one a level.
     r.add<ObjectSelection>("ObjectSelection");
     r.add<UmbrellaLevel>("UmbrellaLevel");
+    r.add<BabyCryingLevel>("BabyCryingLevel");
     r.add<BoyEscapeLevel>("BoyEscapeLevel");
     r.add<JeepFuelLevel>("JeepFuelLevel");
     r.add<RobberLevel>("RobberLevel");
