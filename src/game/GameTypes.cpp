@@ -16,11 +16,13 @@
 #include "feedback/SoundManager.h"
 #include "levels/BabyCryingLevel.h"
 #include "levels/BoyEscapeLevel.h"
+#include "levels/CycleRaceLevel.h"
 #include "levels/DragAndDrop.h"
 #include "levels/HungryBoyLevel.h"
 #include "levels/JeepFuelLevel.h"
 #include "levels/LipStickFunctionality.h"
 #include "levels/LipStickLevel.h"
+#include "levels/MoveTrack.h"
 #include "levels/ObjectSelection.h"
 #include "levels/PurposeAnimEvent.h"
 #include "levels/PurposeLevel.h"
@@ -57,6 +59,8 @@ void registerGameTypes() {
     r.add<UmbrellaLevel>("UmbrellaLevel");
     r.add<BabyCryingLevel>("BabyCryingLevel");
     r.add<BoyEscapeLevel>("BoyEscapeLevel");
+    r.add<CycleRaceLevel>("CycleRaceLevel");
+    r.add<MoveTrack>("MoveTrack");
     r.add<JeepFuelLevel>("JeepFuelLevel");
     r.add<RobberLevel>("RobberLevel");
     r.add<RobberyAnimEvent>("RobberyAnimEvent");

@@ -1,0 +1,80 @@
+// CycleRaceLevel: the endless track, the riders' taunts and the booster story.
+#include "CycleRaceLevel.h"
+
+#include "engine/World.h"
+#include "game/core/GameManager.h"
+#include "game/core/Need.h"
+#include "game/feedback/SoundManager.h"
+
+namespace pt {
+
+void CycleRaceLevel::startLevel() {
+    startSequence(*this, InstantiateTrack());
+    SoundManager::i->Play("cycling");
+    startSequence(*this, StartSound());
+}
+
+// One piece per run. The run already waiting when the race ends still lays its piece, so at most
+// one piece comes after the end.
+Sequence CycleRaceLevel::InstantiateTrack() {
+    if (islevelend) co_return;
+    co_await wait(timegap);
+
+    world().instantiate(TrackTemplate);
+    startSequence(*this, InstantiateTrack());
+}
+
+Sequence CycleRaceLevel::StartSound() {
+    co_await wait(0.5f);
+    SoundManager::i->Play("girlannoying");
+    co_await wait(0.4f);
+    SoundManager::i->Play("boylaugh");
+}
+
+Sequence CycleRaceLevel::Story(Object* o1, Object* o2) {
+    doScale(*o1, {0, 0, 0}, 0.5f).setEase(Ease::Linear);
+    Ref<Object> panel = selectionpanel.get();
+    doScale(*o2, {0, 0, 0}, 0.5f).setEase(Ease::Linear).onComplete([panel] { panel->setActive(false); });
+    SpeedBooster->setActive(true);
+    doScale(*SpeedBooster, {1, 1, 1}, 0.7f).setEase(Ease::Linear).onComplete([this] { BoostStep(); });
+    co_return;
+}
+
+void CycleRaceLevel::BoostStep() {
+    PowerParticle->play();
+    SoundManager::i->Play("booster");
+    childAt(*SpeedBooster, 0).setActive(true);
+    FinishLine->setActive(true);
+    doLocalMoveX(*Girl, 2.51f, 1).setEase(Ease::Linear).onComplete([this] { islevelend = true; });
+    Object& cam = need(Camera::main(), "the main camera").object();
+    doLocalMoveX(cam, 3, 2.5f).setEase(Ease::Linear).onComplete([this] {
+        startSequence(*this, GameManager::instance->LevelCompleteRoutine());
+    });
+    doLocalMoveX(*Boy, -14, 1.5f).setEase(Ease::Linear);
+    component<Animator>(*Girl).speed = 1.5f;
+    // The end point is read now: a world X used as the finish line's local X.
+    float endX = FinishLineEndPoint->position().x;
+    doLocalMoveX(*FinishLine, endX, 1.5f).setEase(Ease::Linear).onComplete([this] { FinishStep(); });
+}
+
+void CycleRaceLevel::FinishStep() {
+    component<Animator>(*Girl).setEnabled(false);
+    SoundManager::i->Stop("cycling");
+    SoundManager::i->Play("girlevil");
+    PowerParticle->stop();
+}
+
+void CycleRaceLevel::describe(TypeBuilder<CycleRaceLevel>& b) {
+    describeShared(b);
+    b.field("PowerParticle", &CycleRaceLevel::PowerParticle)
+        .field("FinishLineEndPoint", &CycleRaceLevel::FinishLineEndPoint)
+        .field("TrackTemplate", &CycleRaceLevel::TrackTemplate)
+        .field("SpeedBooster", &CycleRaceLevel::SpeedBooster)
+        .field("FinishLine", &CycleRaceLevel::FinishLine)
+        .field("Girl", &CycleRaceLevel::Girl)
+        .field("Boy", &CycleRaceLevel::Boy)
+        .field("timegap", &CycleRaceLevel::timegap)
+        .field("islevelend", &CycleRaceLevel::islevelend);
+}
+
+} // namespace pt

@@ -1,0 +1,196 @@
+// The cycle-race level: the booster story played through taps, and the endless track watched
+// step by step in process.
+#include "game_fixture.h"
+#include "harness.h"
+
+#include "game/levels/CycleRaceLevel.h"
+
+#include <gtest/gtest.h>
+
+using harness::item;
+using harness::json;
+
+namespace {
+
+const std::vector<std::string> kScene = {"--scene", "Level8"};
+const std::string kRocket = item("Button1", "Rocket"), kMatches = item("Button3", "Matches"),
+                  kBalloon = item("Button2", "Balloon"), kTap = item("Button4", "Tap");
+const double kFrame = 1.0 / 60 + 1e-6;
+const float kStep = 7 * pt::World::fixedDeltaTime; // one physics step of the track
+const float kSpawnX = 9.75f;                       // the track template's own position
+
+double secondPick(const harness::Run& r) {
+    auto taps = r.events("sound.play", "name", "tap");
+    return taps.size() >= 2 ? taps[1]["t"].get<double>() : -1;
+}
+
+TEST(Level8, BoosterWinsTheRaceAndTheLevelPays) {
+    harness::Game g;
+    auto r = g.run("wait 0.5\ntap " + kRocket + "\ntap " + kMatches + "\nwait 6\n", kScene);
+    ASSERT_EQ(r.status, 0) << r.err;
+    double start = r.first("sound.play", "name", "cycling");
+    ASSERT_GE(start, 0);
+    EXPECT_NEAR(r.first("sound.play", "name", "girlannoying"), start + 0.5, kFrame);
+    EXPECT_NEAR(r.first("sound.play", "name", "boylaugh"), start + 0.9, kFrame);
+    double pick = secondPick(r), arrival = pick + 0.3;
+    EXPECT_NEAR(r.first("sound.play", "name", "magicspin"), pick, 1e-9);
+    EXPECT_NEAR(r.first("log", "text", "Match"), arrival, kFrame);
+    EXPECT_NEAR(r.first("sound.play", "name", "matchtask"), arrival, kFrame);
+    EXPECT_NEAR(r.first("sound.play", "name", "booster"), arrival + 1.9, kFrame);
+    EXPECT_NEAR(r.first("particle.play", "object", "/Girl/SpeedBooster/Power"), arrival + 1.9, kFrame);
+    EXPECT_NEAR(r.first("sound.stop", "name", "cycling"), arrival + 3.4, kFrame);
+    EXPECT_NEAR(r.first("sound.play", "name", "girlevil"), arrival + 3.4, kFrame);
+    EXPECT_NEAR(r.first("particle.stop", "object", "/Girl/SpeedBooster/Power"), arrival + 3.4, kFrame);
+    EXPECT_NEAR(r.first("sound.play", "name", "levelcomplete"), arrival + 4.4, kFrame);
+    EXPECT_EQ(r.events("sound.play", "name", "girlannoying").size(), 1u);
+    EXPECT_EQ(r.prefs["coin"], 50);
+
+    auto x = [&](const std::string& path) { return r.object(path)["localPosition"][0].get<double>(); };
+    EXPECT_NEAR(x("/Girl"), 2.51, 1e-4);
+    EXPECT_NEAR(x("/Boy"), -14, 1e-4);
+    EXPECT_NEAR(x("/Main Camera"), 3, 1e-4);
+    EXPECT_NEAR(x("/FinishLine"), r.object("/FinishLineEndPoint")["worldPosition"][0].get<double>(), 1e-4);
+    EXPECT_TRUE(r.object("/FinishLine")["active"].get<bool>());
+    EXPECT_TRUE(r.object("/Girl/SpeedBooster/Flame")["active"].get<bool>());
+    EXPECT_NEAR(r.object("/Girl/SpeedBooster")["localScale"][0].get<double>(), 1, 1e-6);
+    auto girl = r.component("/Girl", "Animator");
+    EXPECT_FALSE(girl["enabled"].get<bool>());
+    EXPECT_NEAR(girl["speed"].get<double>(), 1.5, 1e-6);
+    EXPECT_TRUE(r.component("/Level", "CycleRaceLevel")["islevelend"].get<bool>());
+    EXPECT_FALSE(r.object("/LevelCanvas/selectionpanel")["active"].get<bool>());
+    EXPECT_TRUE(r.component("/Manager", "GameManager")["isLevelPause"].get<bool>());
+}
+
+TEST(Level8, WrongPairIsTheSharedOneAndTheRaceGoesOn) {
+    harness::Game g;
+    auto r = g.run(
+        "wait 0.5\ntap " + kBalloon + "\ntap " + kTap + "\nwait 1.7\nexpect sound cycling playing\n", kScene);
+    ASSERT_EQ(r.status, 0) << r.err;
+    double arrival = secondPick(r) + 0.3;
+    EXPECT_NEAR(r.first("sound.play", "name", "shimmer"), arrival, kFrame);
+    EXPECT_NEAR(r.first("log", "text", "Not Match"), arrival + 0.8, kFrame);
+    EXPECT_EQ(r.first("sound.play", "name", "matchtask"), -1);
+    EXPECT_EQ(r.first("sound.stop", "name", "cycling"), -1);
+    EXPECT_EQ(r.events("sound.play", "name", "girlannoying").size(), 1u);
+    EXPECT_EQ(r.events("sound.play", "name", "boylaugh").size(), 1u);
+    auto level = r.component("/Level", "CycleRaceLevel");
+    EXPECT_TRUE(level["selectedObj1"].is_null());
+    EXPECT_FALSE(level["islevelend"].get<bool>());
+    EXPECT_FALSE(r.component("/Manager", "GameManager")["isLevelPause"].get<bool>());
+    EXPECT_EQ(r.object(kBalloon)["siblingIndex"], 0);
+}
+
+// ---- the track, in process ----
+
+class Level8Track : public GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        world->loadBuildList(pt::assetPath("scenes/build.json"));
+        world->loadNow("Level8");
+        step();
+        level = world->findFirst<pt::CycleRaceLevel>();
+        ASSERT_NE(level, nullptr);
+    }
+    std::vector<pt::Object*> pieces() const { return world->findByName("TrackPiece"); }
+    pt::CycleRaceLevel* level = nullptr;
+};
+
+TEST_F(Level8Track, WithoutAPickPiecesComeEverySecondAndGoPastMinusFifteen) {
+    struct Seen {
+        pt::Ref<pt::Object> piece;
+        float lastX;
+    };
+    std::vector<Seen> seen;
+    int created = 0, destroyed = 0;
+    size_t most = 0;
+    for (int f = 0; f < 30 * 60 + 20; ++f) {
+        step();
+        auto now = pieces();
+        most = std::max(most, now.size());
+        for (auto& s : seen)
+            if (!s.piece && s.lastX != 1e9f) {
+                ++destroyed;
+                EXPECT_LT(s.lastX, -15.f);
+                EXPECT_GE(s.lastX, -15.f - kStep - 1e-3f) << "it went at its first step past the end";
+                s.lastX = 1e9f;
+            }
+        for (auto* p : now) {
+            auto it =
+                std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.piece.get() == p; });
+            if (it == seen.end()) {
+                if (f > 0) {
+                    ++created;
+                    EXPECT_FLOAT_EQ(p->position().x, kSpawnX) << "frame " << f;
+                }
+                seen.push_back({p, p->position().x});
+            } else {
+                it->lastX = p->position().x;
+            }
+        }
+    }
+    EXPECT_EQ(created, 30);
+    EXPECT_GE(destroyed, 26);
+    EXPECT_LE(most, 5u) << "pieces are destroyed as fast as they come";
+}
+
+TEST_F(Level8Track, PiecesMoveSevenUnitsASecondEvenWhilePaused) {
+    gm().setLevelPause(true);
+    step(60);
+    auto before = pieces();
+    ASSERT_FALSE(before.empty());
+    pt::Ref<pt::Object> p = before.back();
+    float x0 = p->position().x;
+    step(60);
+    ASSERT_TRUE(p);
+    EXPECT_NEAR(x0 - p->position().x, 7, kStep + 1e-3);
+}
+
+TEST_F(Level8Track, APieceAtTheEndMovesOnlyWhileNotPastIt) {
+    struct Case {
+        float x;
+        int moves; // steps it takes before the one that destroys it
+    };
+    for (Case c : {Case{-16, 0}, Case{-15, 1}}) {
+        SCOPED_TRACE(c.x);
+        pt::Object* made = world->instantiate("TrackPiece");
+        made->setPosition({c.x, 0, 0});
+        pt::Ref<pt::Object> p = made;
+        float last = c.x;
+        for (int f = 0; f < 10 && p && !p->destroyPending(); ++f) {
+            last = p->position().x;
+            step();
+        }
+        EXPECT_FALSE(p);
+        EXPECT_NEAR(last, c.x - float(c.moves) * kStep, 1e-4);
+    }
+}
+
+TEST_F(Level8Track, AfterTheBoostTheTrackStandsAndAtMostOneMoreComes) {
+    auto* rocket = world->findByName("Rocket").at(0);
+    auto* matches = world->findByName("Matches").at(0);
+    level->ObjectSelectFun(rocket);
+    level->ObjectSelectFun(matches);
+    for (int f = 0; f < 6 * 60 && !level->islevelend; ++f)
+        step();
+    ASSERT_TRUE(level->islevelend);
+    std::vector<std::pair<pt::Ref<pt::Object>, float>> stopped;
+    for (auto* p : pieces())
+        stopped.push_back({p, p->position().x});
+    step(3 * 60);
+    for (auto& [p, x] : stopped) {
+        ASSERT_TRUE(p);
+        EXPECT_FLOAT_EQ(p->position().x, x);
+    }
+    auto after = pieces();
+    ASSERT_LE(after.size(), stopped.size() + 1);
+    for (auto* p : after) {
+        bool isNew =
+            std::none_of(stopped.begin(), stopped.end(), [&](auto& s) { return s.first.get() == p; });
+        if (isNew) {
+            EXPECT_FLOAT_EQ(p->position().x, kSpawnX) << "the last piece stands where it was made";
+        }
+    }
+}
+
+} // namespace
