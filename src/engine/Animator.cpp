@@ -184,10 +184,12 @@ void Animator::update() {
     stateTime += world().deltaTime * speed;
     float len = std::max(1e-4f, clip.length);
     // Events fire once each time the play head passes them, loops included.
+    // One tolerance on both sides, so an event on a frame boundary fires in exactly one frame.
+    const float eps = 1e-5f;
     for (auto& e : clip.events) {
         float base = clip.loop ? std::floor(before / len) * len : 0;
-        for (float tEv = base + e.time; tEv <= stateTime + 1e-5f; tEv += len) {
-            if (tEv > before + 1e-6f || (before == 0 && tEv == 0)) {
+        for (float tEv = base + e.time; tEv <= stateTime + eps; tEv += len) {
+            if (tEv > before + eps || (before == 0 && tEv <= eps)) {
                 std::string err;
                 if (!callOperation(object(), e.call, nullptr, err))
                     logError("animation event on " + object().path() + ": " + err);

@@ -1,5 +1,7 @@
 // OrderShuffling: puts the children of its object into a random order when the scene starts,
-// so a panel laid out by sibling order comes up differently on every visit.
+// so a panel laid out by sibling order comes up differently on every visit. It shuffles as the
+// scene comes up (before the first frame's input), so a tap in that frame lands on the button
+// that is drawn there.
 #pragma once
 
 #include "engine/Object.h"
@@ -10,7 +12,7 @@ template <class T> class TypeBuilder;
 
 class OrderShuffling : public Component {
   public:
-    void start() override;
+    void awake() override;
     static void describe(TypeBuilder<OrderShuffling>& b);
 };
 
