@@ -98,7 +98,8 @@ void Button::click() {
             logError("button " + object().path() + ": " + err);
     }
     auto calls = listeners;
-    for (auto& fn : calls) World::guard(fn, "button listener");
+    for (auto& fn : calls)
+        World::guard(fn, "button listener");
 }
 
 void GridLayout::apply() {
@@ -118,7 +119,9 @@ void GridLayout::apply() {
 }
 
 void GridLayout::describe(TypeBuilder<GridLayout>& b) {
-    b.field("columns", &GridLayout::columns).field("cellSize", &GridLayout::cellSize).field("spacing", &GridLayout::spacing);
+    b.field("columns", &GridLayout::columns)
+        .field("cellSize", &GridLayout::cellSize)
+        .field("spacing", &GridLayout::spacing);
 }
 
 void Button::describe(TypeBuilder<Button>& b) {
@@ -236,7 +239,8 @@ void ParticleSystem::particlesAt(double now, std::vector<Particle>& out) const {
                   origin.z};
         Color c{lerp(colorStart.r, colorEnd.r, u), lerp(colorStart.g, colorEnd.g, u),
                 lerp(colorStart.b, colorEnd.b, u), lerp(colorStart.a, colorEnd.a, u)};
-        out.push_back({p, lerp(size, sizeEnd, u), spin * age + hash01(seed, k, 5) * 360, c});
+        out.push_back(
+            {p, lerp(size, sizeEnd, u), spin * age + (randomRotation ? hash01(seed, k, 5) * 360 : 0), c});
     };
     for (int k = 0; k < burst; ++k)
         emit(unsigned(k), playedAt);
@@ -263,6 +267,7 @@ void ParticleSystem::describe(TypeBuilder<ParticleSystem>& b) {
         .field("gravity", &ParticleSystem::gravity)
         .field("shape", &ParticleSystem::shape)
         .field("spin", &ParticleSystem::spin)
+        .field("randomRotation", &ParticleSystem::randomRotation)
         .field("playOnAwake", &ParticleSystem::playOnAwake)
         .field("layer", &ParticleSystem::layer)
         .field("sortingOrder", &ParticleSystem::sortingOrder);

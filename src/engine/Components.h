@@ -146,9 +146,10 @@ class ParticleSystem : public Component {
     float sizeEnd = 0.1f;
     Color colorStart;
     Color colorEnd{1, 1, 1, 0};
-    float gravity = 0; // units per second squared, down
-    Vec2 shape{0, 0};  // emission box half extents
-    float spin = 0;    // degrees per second
+    float gravity = 0;          // units per second squared, down
+    Vec2 shape{0, 0};           // emission box half extents
+    float spin = 0;             // degrees per second
+    bool randomRotation = true; // off for drops and flames, which must stay upright
     bool playOnAwake = false;
     int layer = 0;
     int sortingOrder = 10;

@@ -93,6 +93,7 @@ struct Builder {
     std::unique_ptr<Object> build(const json& j, Binder& b, const std::string& parentPath) {
         if (!j.is_object()) b.fail("expected an object description");
         if (j.contains("template")) return instance(j, b, parentPath);
+        if (j.contains("name") && !j["name"].is_string()) b.fail("an object's name must be a string");
         std::string name = j.value("name", "");
         if (name.empty()) b.fail("an object without a name under '" + parentPath + "'");
         auto o = std::make_unique<Object>(name);
@@ -214,10 +215,15 @@ void World::loadParsed(const std::string& name, int index, const std::string& fi
     Binder& b = bld.newBinder(file, nullptr, &scene->roots);
     if (!sj.is_object() || !sj.contains("objects") || !sj["objects"].is_array())
         b.fail("expected { \"objects\": [ ... ] }");
-    for (auto& oj : sj["objects"])
-        scene->roots.push_back(bld.build(oj, b, ""));
-    // Template binders resolve within their instances; re-point them at the built roots.
-    bld.resolve();
+    try {
+        for (auto& oj : sj["objects"])
+            scene->roots.push_back(bld.build(oj, b, ""));
+        // Template binders resolve within their instances; re-point them at the built roots.
+        bld.resolve();
+    } catch (const json::exception& e) {
+        // A value of an unexpected JSON type deep in the file: still the file's fault, named.
+        b.fail(std::string("unexpected value: ") + e.what());
+    }
     for (auto& r : scene->roots)
         checkButtons(*r, file);
 
@@ -250,9 +256,14 @@ Object* World::instantiate(const std::string& templateName) {
     std::string file = assetPath("templates/" + templateName + ".json");
     const json& tj = templateJson(templateName);
     Binder& b = bld.newBinder(file, nullptr, nullptr);
-    auto o = bld.build(tj, b, "");
-    b.lookup = bld.newBinder(file, o.get(), nullptr).lookup;
-    bld.resolve();
+    std::unique_ptr<Object> o;
+    try {
+        o = bld.build(tj, b, "");
+        b.lookup = bld.newBinder(file, o.get(), nullptr).lookup;
+        bld.resolve();
+    } catch (const json::exception& e) {
+        b.fail(std::string("unexpected value: ") + e.what());
+    }
     checkButtons(*o, file);
     if (!active_) {
         active_ = std::make_unique<Scene>();
