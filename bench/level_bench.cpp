@@ -1,9 +1,11 @@
-// Per-level costs, headless: loading the scene, and one idle frame once it runs. Levels are
+// Per-level costs, headless: loading the scene, one idle frame once it runs, and one frame
+// drawn in the software path. Levels are
 // taken from the build list, so new levels are measured as they arrive. Also the tween runner
 // at 1,000 and 100,000 live tweens.
 #include "engine/Components.h"
 #include "engine/Registry.h"
 #include "engine/World.h"
+#include "engine/backend/Offscreen.h"
 #include "game/GameTypes.h"
 
 #include <benchmark/benchmark.h>
@@ -58,6 +60,21 @@ void idleFrame(benchmark::State& state, std::string scene) {
         f.world->step(1.0 / 60);
 }
 
+// One frame drawn at 1080 x 1920 in the software path, with the threads the machine offers.
+void renderedFrame(benchmark::State& state, std::string scene) {
+    Fresh f(scene);
+    for (int i = 0; i < 30; ++i)
+        f.world->step(1.0 / 60);
+    OffscreenFrame frame(1080, 1920, 0);
+    std::string err;
+    if (!frame.draw(*f.world, err)) { // warms the texture and text caches
+        state.SkipWithError(err.c_str());
+        return;
+    }
+    for (auto _ : state)
+        frame.draw(*f.world, err);
+}
+
 void tweens(benchmark::State& state) {
     Fresh f("");
     Object* root = f.world->createObject("Tweens");
@@ -82,6 +99,8 @@ const bool registered = [] {
         benchmark::RegisterBenchmark(("sceneLoad/" + name).c_str(), loadScene, name)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("idleFrame/" + name).c_str(), idleFrame, name);
+        benchmark::RegisterBenchmark(("renderedFrame/" + name).c_str(), renderedFrame, name)
+            ->Unit(benchmark::kMillisecond);
     }
     return true;
 }();
