@@ -20,6 +20,7 @@
 #include "levels/DragAndDrop.h"
 #include "levels/HungryBoyLevel.h"
 #include "levels/JeepFuelLevel.h"
+#include "levels/KeyDoorLevel.h"
 #include "levels/LipStickFunctionality.h"
 #include "levels/LipStickLevel.h"
 #include "levels/MoveTrack.h"
@@ -57,6 +58,7 @@ void registerGameTypes() {
     // Level scripts, one a level.
     r.add<ObjectSelection>("ObjectSelection");
     r.add<UmbrellaLevel>("UmbrellaLevel");
+    r.add<KeyDoorLevel>("KeyDoorLevel");
     r.add<BabyCryingLevel>("BabyCryingLevel");
     r.add<BoyEscapeLevel>("BoyEscapeLevel");
     r.add<CycleRaceLevel>("CycleRaceLevel");
