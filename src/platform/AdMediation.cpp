@@ -2,6 +2,7 @@
 #include "AdMediation.h"
 
 #include "ConsentService.h"
+#include "Overlay.h"
 
 #include "engine/Journal.h"
 #include "engine/Registry.h"
@@ -126,47 +127,25 @@ bool AdMediation::isInterstitialAvailable() const {
 // Builds a card over everything: dim, panel, label, close button.
 void AdMediation::openCard(const std::string& kind, int advertiser, std::function<void(bool)> done) {
     World& w = World::current();
-    if (card_) card_->setActive(false), w.destroy(card_.get());
-    Object* root = w.createObject("AdCard");
-    w.dontDestroyOnLoad(*root);
-    root->setActive(false);
-    root->addComponent<Canvas>()->sortOrder = 100;
-    auto* dim = root->addComponent<Image>();
-    dim->sprite = "ui_dim";
-    dim->size = {1080, 1920};
-    dim->color = {0, 0, 0, 0.8f};
-    Object* panel = w.createObject("Panel", root);
-    auto* pimg = panel->addComponent<Image>();
-    pimg->sprite = "ui_settings_panel";
-    pimg->size = {860, 900};
-    Object* label = w.createObject("Label", panel);
-    auto* t = label->addComponent<Text>();
-    t->text =
-        (kind == "rewarded" ? "Rewarded video\n" : "Advert\n") + std::string(advertiserName(advertiser));
-    t->size = {700, 300};
-    t->fontSize = 64;
-    Object* count = w.createObject("Countdown", panel);
-    count->localPosition = {0, -220, 0};
-    auto* ct = count->addComponent<Text>();
-    ct->size = {700, 120};
-    ct->fontSize = 56;
-    Object* close = w.createObject("CloseButton", panel);
-    close->localPosition = {380, 400, 0};
-    auto* cimg = close->addComponent<Image>();
-    cimg->sprite = "ui_close";
-    cimg->size = {120, 120};
-    auto* card = root->addComponent<AdCard>();
-    auto* btn = close->addComponent<Button>();
-    btn->onClick.push_back({root, "AdCard.Close", nullptr});
+    overlay::remove(card_.get());
+    Object& root = overlay::make("AdCard", 100, 0.8f);
+    Object& panel = overlay::image(root, "Panel", "ui_settings_panel", {860, 900}).object();
+    overlay::label(panel, "Label",
+                   (kind == "rewarded" ? "Rewarded video\n" : "Advert\n") +
+                       std::string(advertiserName(advertiser)),
+                   {700, 300}, 64);
+    Text& ct = overlay::label(panel, "Countdown", "", {700, 120}, 56, {0, -220, 0});
+    overlay::button(panel, "CloseButton", "ui_close", {120, 120}, {380, 400, 0}, "", root, "AdCard.Close");
+    auto* card = root.addComponent<AdCard>();
     card->rewarded = kind == "rewarded";
     card->seconds = float(cfg_.rewardedSeconds);
-    card->countdown = ct;
+    card->countdown = &ct;
     if (w.backend && w.backend->headless())
         card->autoClose =
             float(card->rewarded ? (cfg_.closeEarly ? cfg_.rewardedSeconds / 2 : cfg_.rewardedSeconds)
                                  : cfg_.autoCloseSeconds);
-    root->setActive(true);
-    card_ = root;
+    root.setActive(true);
+    card_ = &root;
     rewardDone_ = std::move(done);
     cardOpenedAt_ = w.time;
     journal().write("ad", {{"op", "open"}, {"type", kind}, {"network", advertiserName(advertiser)}});
@@ -179,8 +158,7 @@ void AdMediation::closeCard(bool byPlayer) {
     auto* card = c->getComponent<AdCard>();
     bool earned = card && card->rewarded && w.time - cardOpenedAt_ >= card->seconds - 1e-4;
     bool rewarded = card && card->rewarded;
-    c->setActive(false);
-    w.destroy(c);
+    overlay::remove(c);
     card_ = nullptr;
     journal().write("ad", {{"op", "close"}, {"byPlayer", byPlayer}, {"earned", earned}});
     if (rewarded && rewardDone_) {
@@ -220,32 +198,19 @@ void AdMediation::showRewarded(int advertiser, std::function<void(bool)> done) {
 void AdMediation::showBanner(int position, int type) {
     journal().write("ad",
                     {{"op", "showBanner"}, {"position", position == 0 ? "top" : "bottom"}, {"type", type}});
-    World& w = World::current();
-    if (banner_) w.destroy(banner_.get());
-    Object* root = w.createObject("AdBanner");
-    w.dontDestroyOnLoad(*root);
-    root->addComponent<Canvas>()->sortOrder = 90;
-    Object* strip = w.createObject("Strip", root);
-    strip->localPosition = {0, position == 0 ? 960 - 75.f : -960 + 75.f, 0};
-    auto* img = strip->addComponent<Image>();
-    img->sprite = "ui_dim";
-    img->size = {1080, 150};
-    img->color = {0.15f, 0.15f, 0.2f, 0.9f};
-    Object* label = w.createObject("Label", strip);
-    auto* t = label->addComponent<Text>();
-    t->text = "Advert";
-    t->size = {1000, 120};
-    t->fontSize = 48;
-    t->color = {1, 1, 1, 1};
-    banner_ = root;
+    overlay::remove(banner_.get());
+    Object& root = overlay::make("AdBanner", 90, 0);
+    Image& strip = overlay::image(root, "Strip", "ui_dim", {1080, 150},
+                                  {0, position == 0 ? 960 - 75.f : -960 + 75.f, 0});
+    strip.color = {0.15f, 0.15f, 0.2f, 0.9f};
+    overlay::label(strip.object(), "Label", "Advert", {1000, 120}, 48, {}, {1, 1, 1, 1});
+    root.setActive(true);
+    banner_ = &root;
 }
 
 void AdMediation::hideBanner() {
     journal().write("ad", {{"op", "hideBanner"}});
-    if (Object* b = banner_.get()) {
-        b->setActive(false);
-        World::current().destroy(b);
-    }
+    overlay::remove(banner_.get());
     banner_ = nullptr;
 }
 

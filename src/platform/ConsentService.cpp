@@ -1,6 +1,8 @@
 // Consent service stand-in.
 #include "ConsentService.h"
 
+#include "Overlay.h"
+
 #include "engine/Components.h"
 #include "engine/Journal.h"
 #include "engine/Registry.h"
@@ -119,56 +121,25 @@ void ConsentService::Show(const ConsentForm& form,
         return;
     }
     World& w = World::current();
-    if (Object* old = overlay_.get()) old->setActive(false), w.destroy(old);
-    Object* root = w.createObject("ConsentForm");
-    w.dontDestroyOnLoad(*root);
-    root->setActive(false);
-    root->addComponent<Canvas>()->sortOrder = 110;
-    auto* dim = root->addComponent<Image>();
-    dim->sprite = "ui_dim";
-    dim->size = {1080, 1920};
-    dim->color = {0, 0, 0, 0.7f};
-    Object* card = w.createObject("Card", root);
-    auto* ci = card->addComponent<Image>();
-    ci->sprite = "ui_consent_card";
-    ci->size = {900, 1000};
-    Object* title = w.createObject("Title", card);
-    title->localPosition = {0, 420, 0};
-    auto* tt = title->addComponent<Text>();
-    tt->text = "Your privacy";
-    tt->size = {800, 100};
-    tt->fontSize = 64;
-    tt->color = {1, 1, 1, 1};
-    Object* body = w.createObject("Body", card);
-    body->localPosition = {0, 80, 0};
-    auto* bt = body->addComponent<Text>();
-    bt->text =
-        "We show adverts to keep Pair Tales free.\nMay our partners use data\nto choose adverts for you?";
-    bt->size = {800, 400};
-    bt->fontSize = 40;
-    auto* cc = root->addComponent<ConsentCard>();
-    auto button = [&](const char* name, const char* sprite, const char* label, const char* call, float x) {
-        Object* b = w.createObject(name, card);
-        b->localPosition = {x, -360, 0};
-        auto* img = b->addComponent<Image>();
-        img->sprite = sprite;
-        img->size = {360, 130};
-        b->addComponent<Button>()->onClick.push_back({root, call, nullptr});
-        Object* l = w.createObject("Label", b);
-        auto* t = l->addComponent<Text>();
-        t->text = label;
-        t->size = {320, 100};
-        t->fontSize = 48;
-        t->color = {1, 1, 1, 1};
-    };
-    button("AcceptButton", "ui_button_green", "Accept", "ConsentCard.Accept", -200);
-    button("DeclineButton", "ui_button_grey", "Decline", "ConsentCard.Decline", 200);
+    overlay::remove(overlay_.get());
+    Object& root = overlay::make("ConsentForm", 110, 0.7f);
+    Object& card = overlay::image(root, "Card", "ui_consent_card", {900, 1000}).object();
+    overlay::label(card, "Title", "Your privacy", {800, 100}, 64, {0, 420, 0}, {1, 1, 1, 1});
+    overlay::label(
+        card, "Body",
+        "We show adverts to keep Pair Tales free.\nMay our partners use data\nto choose adverts for you?",
+        {800, 400}, 40, {0, 80, 0});
+    auto* cc = root.addComponent<ConsentCard>();
+    overlay::button(card, "AcceptButton", "ui_button_green", {360, 130}, {-200, -360, 0}, "Accept", root,
+                    "ConsentCard.Accept");
+    overlay::button(card, "DeclineButton", "ui_button_grey", {360, 130}, {200, -360, 0}, "Decline", root,
+                    "ConsentCard.Decline");
     if (w.backend && w.backend->headless() && cfg_.autoAnswer != "none") {
         cc->autoAnswer = float(cfg_.autoAnswerSeconds);
         cc->autoAccept = cfg_.autoAnswer == "accept";
     }
-    root->setActive(true);
-    overlay_ = root;
+    root.setActive(true);
+    overlay_ = &root;
     dismissed_ = std::move(dismissed);
 }
 
@@ -176,10 +147,7 @@ void ConsentService::decide(bool accepted) {
     journal().write("consent", {{"op", "decision"}, {"accepted", accepted}});
     store_.setInt("decision", accepted ? 1 : 0);
     status_ = 3;
-    if (Object* o = overlay_.get()) {
-        o->setActive(false);
-        World::current().destroy(o);
-    }
+    overlay::remove(overlay_.get());
     overlay_ = nullptr;
     if (auto done = std::exchange(dismissed_, nullptr))
         World::guard([&] { done(std::nullopt); }, "consent form");

@@ -28,28 +28,8 @@ void BoyEscapeLevel::ObjectSelectFun(Object* selectedObj) {
     SoundManager::i->Play("tap");
     VibrationManager::Instance().LightVibration();
 
-    Object* button = picked.parent();
-    for (size_t i = 0; i < SelectableButtons.size(); ++i) {
-        Object& listed = *SelectableButtons[i];
-        if (!button || button->name != listed.name) {
-            listed.localScale = {1, 1, 1};
-            continue;
-        }
-        for (size_t k = 0; k < button->childCount(); ++k) {
-            Object& ch = childAt(*button, k);
-            if (ch.name == "outline") {
-                component<Image>(listed).setEnabled(false);
-                component<Image>(ch).setEnabled(true);
-            } else if (ch.tag == "hint") {
-                // No first pick to wait for: every tap puts its button's hand away.
-                if (_LevelEssentials->isHintCall)
-                    _LevelEssentials->DeactiveHints(&ch);
-                else
-                    ch.setActive(false);
-            }
-        }
-        doScale(*button, {1.1f, 1.1f, 1.1f}, 0.2f).setEase(Ease::Linear);
-    }
+    // No first pick to wait for: every tap puts its button's hand away.
+    MarkButtons(picked, true);
     CheckSame(&picked);
 }
 

@@ -32,6 +32,19 @@ void PairSelection::ObjectSelectFun(Object* selectedObj) {
     SoundManager::i->Play("tap");
     VibrationManager::Instance().LightVibration();
 
+    MarkButtons(picked, !selectedObj1);
+
+    if (!selectedObj1) {
+        selectedObj1 = &picked;
+        return;
+    }
+    if (picked.name != selectedObj1->name) CheckSame(selectedObj1.get(), &picked);
+}
+
+// The tap's pass over the buttons: the tapped item's button shows its outline and grows a
+// little, every other button goes back to scale 1. With handHints, a hand on the tapped button
+// is put away (moved on to the partner when a hint was bought).
+void PairSelection::MarkButtons(Object& picked, bool handHints) {
     Object* button = picked.parent();
     for (size_t i = 0; i < SelectableButtons.size(); ++i) {
         Object& listed = *SelectableButtons[i];
@@ -44,7 +57,7 @@ void PairSelection::ObjectSelectFun(Object* selectedObj) {
             if (ch.name == "outline") {
                 component<Image>(listed).setEnabled(false);
                 component<Image>(ch).setEnabled(true);
-            } else if (ch.tag == "hint" && !selectedObj1) {
+            } else if (ch.tag == "hint" && handHints) {
                 if (_LevelEssentials->isHintCall)
                     _LevelEssentials->DeactiveHints(&ch);
                 else
@@ -53,12 +66,6 @@ void PairSelection::ObjectSelectFun(Object* selectedObj) {
         }
         doScale(*button, {1.1f, 1.1f, 1.1f}, 0.2f).setEase(Ease::Linear);
     }
-
-    if (!selectedObj1) {
-        selectedObj1 = &picked;
-        return;
-    }
-    if (picked.name != selectedObj1->name) CheckSame(selectedObj1.get(), &picked);
 }
 
 void PairSelection::CheckSame(Object* obj1, Object* obj2) {

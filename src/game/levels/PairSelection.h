@@ -48,6 +48,7 @@ class PairSelection : public Component {
     virtual void startLevel() {}
     virtual Sequence Story(Object* o1, Object* o2) = 0;
 
+    void MarkButtons(Object& picked, bool handHints);
     void CheckSame(Object* obj1, Object* obj2);
     void CheckMatch(Object* o1, Object* o2);
     void ResetScale(Object* o1, Object* o2);

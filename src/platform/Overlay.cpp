@@ -1,0 +1,58 @@
+// Overlays built from code.
+#include "Overlay.h"
+
+#include "engine/World.h"
+
+namespace pt::overlay {
+
+Object& make(const std::string& name, int sortOrder, float dimAlpha) {
+    World& w = World::current();
+    Object* root = w.createObject(name);
+    w.dontDestroyOnLoad(*root);
+    root->setActive(false);
+    root->addComponent<Canvas>()->sortOrder = sortOrder;
+    if (dimAlpha > 0) {
+        auto* dim = root->addComponent<Image>();
+        dim->sprite = "ui_dim";
+        dim->size = {1080, 1920};
+        dim->color = {0, 0, 0, dimAlpha};
+    }
+    return *root;
+}
+
+Image& image(Object& parent, const std::string& name, const std::string& sprite, Vec2 size, Vec3 pos) {
+    Object* o = World::current().createObject(name, &parent);
+    o->localPosition = pos;
+    auto* img = o->addComponent<Image>();
+    img->sprite = sprite;
+    img->size = size;
+    return *img;
+}
+
+Text& label(Object& parent, const std::string& name, const std::string& text, Vec2 size, int fontSize,
+            Vec3 pos, Color color) {
+    Object* o = World::current().createObject(name, &parent);
+    o->localPosition = pos;
+    auto* t = o->addComponent<Text>();
+    t->text = text;
+    t->size = size;
+    t->fontSize = fontSize;
+    t->color = color;
+    return *t;
+}
+
+Object& button(Object& parent, const std::string& name, const std::string& sprite, Vec2 size, Vec3 pos,
+               const std::string& text, Object& target, const std::string& call) {
+    Object& b = image(parent, name, sprite, size, pos).object();
+    b.addComponent<Button>()->onClick.push_back({&target, call, nullptr});
+    if (!text.empty()) label(b, "Label", text, {size.x - 40, size.y - 30}, 48, {}, {1, 1, 1, 1});
+    return b;
+}
+
+void remove(Object* root) {
+    if (!root) return;
+    root->setActive(false);
+    World::current().destroy(root);
+}
+
+} // namespace pt::overlay
