@@ -112,6 +112,9 @@ struct WrongPairCase {
     const char* name;
     bool hintBought;
 };
+std::ostream& operator<<(std::ostream& os, const WrongPairCase& c) {
+    return os << c.name;
+}
 
 class Level1WrongPair : public ::testing::TestWithParam<WrongPairCase> {};
 
