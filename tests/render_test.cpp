@@ -387,7 +387,10 @@ TEST(LevelPictures, WindowedGameRunsUnderXvfb) {
                        "wait 1\nscreenshot " + shot.string() + "\n";
     std::ofstream(script) << text;
     // The dummy audio driver: the mixer path runs even where the machine has no sound card.
-    std::string cmd = "SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1280x1024x24' '" +
+    // Leak checking is off for this one child: the system's X and GL libraries keep a few
+    // allocations at exit that the leak checker reports without symbols. Our own code is
+    // leak-checked by every headless run.
+    std::string cmd = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1280x1024x24' '" +
                       std::string(PT_BINARY) + "' --scene Level0 --seed 7 --prefs '" +
                       (g.dir() / "wprefs.json").string() + "' --script '" + script.string() + "' 2>'" +
                       err.string() + "'";
