@@ -143,6 +143,7 @@ static int drawOrder(const Object& o) {
 // Enabled colliders of active objects, in hierarchy order.
 static std::vector<Collider2D*> liveColliders(const World& w) {
     std::vector<Collider2D*> out;
+    if (Collider2D::existing() == 0) return out;
     w.forEachObject([&](Object& o) {
         if (o.destroyPending() || !o.activeInHierarchy()) return;
         for (auto& c : o.components())

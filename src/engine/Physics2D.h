@@ -44,6 +44,10 @@ class World;
 
 class Collider2D : public Component {
   public:
+    Collider2D() { ++existing_; }
+    ~Collider2D() override { --existing_; }
+    // Colliders alive anywhere: most scenes have none, and then the queries walk nothing.
+    static int existing() { return existing_; }
     Vec2 offset;
     bool isTrigger = false;
     int layer = 0;
@@ -53,6 +57,9 @@ class Collider2D : public Component {
 
   protected:
     template <class T> static void describeShared(TypeBuilder<T>& b);
+
+  private:
+    static inline int existing_ = 0;
 };
 
 class BoxCollider2D : public Collider2D {
