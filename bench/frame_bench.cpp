@@ -1,48 +1,15 @@
 // Frame costs of the fire-and-shower level, headless: one idle frame, and the whole right-pair
 // story (about 11 simulated seconds) as real time per run.
-#include "engine/Components.h"
-#include "engine/Journal.h"
-#include "engine/Registry.h"
-#include "engine/World.h"
-#include "game/GameTypes.h"
+#include "bench_world.h"
 
 #include <benchmark/benchmark.h>
-
-#include <filesystem>
 
 using namespace pt;
 
 namespace {
 
-struct Level {
-    Level() {
-        static bool registered = [] {
-            registerEngineTypes();
-            registerGameTypes();
-            return true;
-        }();
-        (void)registered;
-        prefs = std::filesystem::temp_directory_path() / "pairtales-bench-prefs.json";
-        std::filesystem::remove(prefs);
-        world = std::make_unique<World>();
-        world->prefs.open(prefs.string());
-        world->loadBuildList(assetPath("scenes/build.json"));
-        world->loadNow("Level0");
-        world->step(1.0 / 60);
-    }
-    ~Level() {
-        world.reset();
-        std::filesystem::remove(prefs);
-    }
-    void tap(const std::string& path) {
-        Vec2 p = screenPointOf(*world->findPath(path));
-        world->queuePointer({PointerEvent::Down, p});
-        world->step(1.0 / 60);
-        world->queuePointer({PointerEvent::Up, p});
-        world->step(1.0 / 60);
-    }
-    std::filesystem::path prefs;
-    std::unique_ptr<World> world;
+struct Level : BenchWorld {
+    Level() : BenchWorld("Level0") { world->step(1.0 / 60); }
 };
 
 void BM_IdleFrame(benchmark::State& state) {

@@ -2,47 +2,16 @@
 // drawn in the software path. Levels are
 // taken from the build list, so new levels are measured as they arrive. Also the tween runner
 // at 1,000 and 100,000 live tweens.
-#include "engine/Components.h"
-#include "engine/Registry.h"
-#include "engine/World.h"
+#include "bench_world.h"
 #include "engine/backend/Offscreen.h"
-#include "game/GameTypes.h"
 
 #include <benchmark/benchmark.h>
-
-#include <filesystem>
-#include <fstream>
 
 using namespace pt;
 
 namespace {
 
-void registerOnce() {
-    static bool done = [] {
-        registerEngineTypes();
-        registerGameTypes();
-        return true;
-    }();
-    (void)done;
-}
-
-struct Fresh {
-    explicit Fresh(const std::string& scene) {
-        registerOnce();
-        prefs = std::filesystem::temp_directory_path() / "pairtales-bench-levels.json";
-        std::filesystem::remove(prefs);
-        world = std::make_unique<World>();
-        world->prefs.open(prefs.string());
-        world->loadBuildList(assetPath("scenes/build.json"));
-        if (!scene.empty()) world->loadNow(scene);
-    }
-    ~Fresh() {
-        world.reset();
-        std::filesystem::remove(prefs);
-    }
-    std::filesystem::path prefs;
-    std::unique_ptr<World> world;
-};
+using Fresh = BenchWorld;
 
 void loadScene(benchmark::State& state, std::string scene) {
     Fresh f("");
@@ -91,8 +60,8 @@ void tweens(benchmark::State& state) {
 BENCHMARK(tweens)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 const bool registered = [] {
-    registerOnce();
-    World w;
+    BenchWorld probe; // registers the types
+    World& w = *probe.world;
     w.loadBuildList(assetPath("scenes/build.json"));
     for (auto& name : w.buildList()) {
         if (!w.hasScene(name)) continue;

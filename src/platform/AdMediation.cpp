@@ -47,15 +47,7 @@ void AdMediation::configure(const std::string& file, const std::string& storeFil
     store_.journaled = false;
     store_.open(storeFile);
     if (file.empty()) return;
-    std::ifstream in(file);
-    if (!in) throw std::runtime_error(file + ": cannot open the ad configuration");
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error(file + ": " + e.what());
-    }
-    if (!j.is_object()) throw std::runtime_error(file + ": expected a JSON object");
+    nlohmann::json j = readConfigObject(file, "ad configuration");
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string k = it.key();
         const nlohmann::json& v = it.value();

@@ -27,15 +27,7 @@ void ConsentService::configure(const std::string& file, const std::string& store
     store_.journaled = false;
     store_.open(storeFile);
     if (file.empty()) return;
-    std::ifstream in(file);
-    if (!in) throw std::runtime_error(file + ": cannot open the consent configuration");
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error(file + ": " + e.what());
-    }
-    if (!j.is_object()) throw std::runtime_error(file + ": expected a JSON object");
+    nlohmann::json j = readConfigObject(file, "consent configuration");
     auto text = [&](const std::string& k, const nlohmann::json& v, std::string& out) {
         if (v.is_null()) return;
         if (!v.is_string()) throw std::runtime_error(file + ": '" + k + "' must be a string or null");

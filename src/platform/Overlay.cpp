@@ -3,6 +3,11 @@
 
 #include "engine/World.h"
 
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <stdexcept>
+
 namespace pt::overlay {
 
 Object& make(const std::string& name, int sortOrder, float dimAlpha) {
@@ -56,3 +61,20 @@ void remove(Object* root) {
 }
 
 } // namespace pt::overlay
+
+namespace pt {
+
+nlohmann::json readConfigObject(const std::string& file, const char* what) {
+    std::ifstream in(file);
+    if (!in) throw std::runtime_error(file + ": cannot open the " + what);
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error(file + ": " + e.what());
+    }
+    if (!j.is_object()) throw std::runtime_error(file + ": expected a JSON object");
+    return j;
+}
+
+} // namespace pt

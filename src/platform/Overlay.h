@@ -1,5 +1,5 @@
-// Overlays that the stand-ins build from code (advert cards, banners, the consent form): a
-// canvas of its own over everything, kept across scene loads, with small helpers for the
+// Shared pieces of the platform stand-ins. Overlays that they build from code (advert cards, banners, the
+// consent form): a canvas of its own over everything, kept across scene loads, with small helpers for the
 // images, labels and buttons on it. Depends on the engine's UI components.
 #pragma once
 
@@ -22,3 +22,10 @@ Object& button(Object& parent, const std::string& name, const std::string& sprit
 void remove(Object* root);
 
 } // namespace pt::overlay
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace pt {
+// Reads a stand-in's configuration file: a JSON object, or a runtime_error naming the file.
+nlohmann::json readConfigObject(const std::string& file, const char* what);
+} // namespace pt
