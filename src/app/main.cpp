@@ -1,5 +1,7 @@
 // pairtales: the command line. Opens the window, or runs headless on a fixed clock, optionally
-// driven by a scenario script; writes the journal and the state dump.
+// driven by a scenario script, the autoplay bot or the monkey; writes the journal and the state dump.
+#include "Autoplay.h"
+#include "Monkey.h"
 #include "engine/Backend.h"
 #include "engine/Components.h"
 #include "engine/Journal.h"
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 using namespace pt;
@@ -32,6 +35,8 @@ static const char* kUsage = R"(usage: pairtales [options]
   --screenshot FILE   with --headless: write a PNG of the last frame at exit
   --ads-config FILE   how the stand-in ad network behaves (JSON; see src/platform/AdMediation.h)
   --consent-config FILE  how the stand-in consent service behaves (JSON; see src/platform/ConsentService.h)
+  --autoplay          a bot plays every level from the splash on and prints a table; exit 1 if stuck
+  --monkey N          N random taps, long presses and drags, checking the game's invariants every frame
   --help              this text
 )";
 
@@ -41,6 +46,8 @@ struct Options {
     int fps = 60;
     std::optional<double> seconds;
     std::optional<uint64_t> seed;
+    bool autoplay = false;
+    std::optional<long> monkey;
 };
 
 static bool parseNumber(const std::string& s, double& out) {
@@ -90,6 +97,13 @@ static Options parseArgs(int argc, char** argv) {
             if (!parseNumber(v, n) || n < 0)
                 throw InputError("--seconds needs a number of seconds, not '" + v + "'");
             o.seconds = n;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--monkey") {
+            std::string v = value(i);
+            if (!parseNumber(v, n) || n < 0 || n > 1e12 || n != std::floor(n))
+                throw InputError("--monkey needs a whole number of events, not '" + v + "'");
+            o.monkey = long(n);
         } else if (a == "--seed") {
             std::string v = value(i);
             char* end = nullptr;
@@ -103,6 +117,9 @@ static Options parseArgs(int argc, char** argv) {
         }
     }
     if (!o.screenshot.empty() && !o.headless) throw InputError("--screenshot needs --headless");
+    if (o.autoplay && o.monkey) throw InputError("--autoplay and --monkey do not go together");
+    if ((o.autoplay || o.monkey) && !o.script.empty())
+        throw InputError("--autoplay and --monkey play by themselves: leave out --script");
     return o;
 }
 
@@ -139,9 +156,23 @@ int main(int argc, char** argv) {
         std::cerr << "pairtales: " << err << "\n";
         return 2;
     }
+    // A bot never plays on the player's own progress: without --prefs it gets a fresh folder.
+    std::filesystem::path scratch;
+    if ((opt.autoplay || opt.monkey) && opt.prefs.empty()) {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "pairtales-bot-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) {
+            std::cerr << "pairtales: cannot make a folder for the bot's preferences\n";
+            return 2;
+        }
+        scratch = tmpl;
+        opt.prefs = (scratch / "prefs.json").string();
+    }
     int status = 0;
     {
         World world;
+        std::unique_ptr<Autoplay> bot;
+        std::unique_ptr<Monkey> monkey;
+        auto wallStart = std::chrono::steady_clock::now();
         world.backend = backend.get();
         world.seed =
             opt.seed ? *opt.seed : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -166,6 +197,14 @@ int main(int argc, char** argv) {
             std::string first = opt.scene.empty() ? world.buildList().at(0) : opt.scene;
             if (world.buildIndexOf(first) < 0) throw InputError("unknown scene '" + first + "'");
             world.loadNow(first);
+            if (opt.autoplay) {
+                bot = std::make_unique<Autoplay>(world);
+                run.driver = [&bot] { return bot->drive(); };
+            } else if (opt.monkey) {
+                std::cout << "monkey: seed " << world.seed << ", " << *opt.monkey << " events" << std::endl;
+                monkey = std::make_unique<Monkey>(world, *opt.monkey, world.seed);
+                run.driver = [&monkey] { return monkey->drive(); };
+            }
             Runner(world, run).run();
         } catch (const ExpectFailed& e) {
             std::cerr << e.what() << "\n";
@@ -177,8 +216,21 @@ int main(int argc, char** argv) {
             std::cerr << "pairtales: " << e.what() << "\n";
             status = 2;
         }
+        if (bot) {
+            bot->printTable(std::cout);
+            if (status == 0 && !bot->succeeded()) status = 1;
+        }
+        if (monkey) {
+            std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
+            monkey->report(std::cout, wall.count());
+            if (status == 0 && !monkey->passed()) status = 1;
+        }
         writeDump(world, opt.dump);
     }
     journal().close();
+    if (!scratch.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(scratch, ec);
+    }
     return status;
 }

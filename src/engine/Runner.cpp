@@ -191,6 +191,10 @@ Vec2 Runner::point(const ScriptCommand& c, size_t at, size_t& used) const {
 }
 
 void Runner::frame(double step) {
+    if (opt_.driver && !opt_.driver()) {
+        quit_ = true;
+        return;
+    }
     if (!w_.backend->pollEvents(w_)) quit_ = true;
     w_.step(step);
     w_.backend->present(w_);
@@ -313,6 +317,9 @@ void Runner::run() {
     }
     if (opt_.seconds) {
         while (!timeUp() && !quit_)
+            frame(dt());
+    } else if (opt_.driver) {
+        while (!quit_)
             frame(dt());
     } else if (!opt_.script) {
         if (opt_.headless)

@@ -5,6 +5,7 @@
 
 #include "World.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ struct RunOptions {
     std::optional<double> seconds;
     std::optional<Script> script;
     std::string screenshotAtExit;
+    // Called before every frame (a bot queues its pointer events there); false ends the run.
+    std::function<bool()> driver;
 };
 
 class Runner {
