@@ -128,3 +128,13 @@ TEST_F(Manager, RotateObjectShortestTurnToMinus360DoesNotTurn) {
     step(90);
     EXPECT_NEAR(o->localEuler.z, 0, 1e-4);
 }
+
+TEST_F(Manager, ANextLevelThatIsNotInTheBuildLoadsLevel0AndSaysWhich) {
+    world->loadBuildList(assetPath("scenes/build.json"));
+    events.clear();
+    gm().loadLevel("Level99");
+    step();
+    EXPECT_EQ(world->activeSceneName(), "Level0");
+    ASSERT_EQ(count("log", "level", "error"), 1u);
+    EXPECT_NE(events[0]["text"].get<std::string>().find("Level99"), std::string::npos);
+}
