@@ -270,7 +270,7 @@ TEST_F(Physics, PointerDownOverAColliderRunsItsBindings) {
     EXPECT_EQ(receiver->pokes, 2);
 }
 
-TEST_F(Physics, ReleaseGoesToTheObjectUnderThePointer) {
+TEST_F(Physics, ReleaseGoesToThePressedObjectWhereverThePointerIs) {
     Object* low = thing("Low", {});
     sprite(*low, 1);
     box(*low, {3, 1});
@@ -291,10 +291,15 @@ TEST_F(Physics, ReleaseGoesToTheObjectUnderThePointer) {
     send(PointerEvent::Up, screenOf(0, 0));
     EXPECT_EQ(lowProbe->ups, 1);
     EXPECT_EQ(highProbe->ups, 1);
-    // Released over nothing: nobody.
+    // Released over nothing: the pressed one still gets it, so nothing stays stuck to the finger.
     send(PointerEvent::Down, screenOf(1.2f, 0));
     send(PointerEvent::Up, screenOf(0, 2));
-    EXPECT_EQ(lowProbe->ups + highProbe->ups, 2);
+    EXPECT_EQ(lowProbe->ups, 2);
+    EXPECT_EQ(highProbe->ups, 1);
+    // Pressed on nothing, released over nothing: nobody.
+    send(PointerEvent::Down, screenOf(0, 2));
+    send(PointerEvent::Up, screenOf(0, 2));
+    EXPECT_EQ(lowProbe->ups + highProbe->ups, 3);
 }
 
 TEST_F(Physics, DragTranslateFollowsTheHeldPointerInWorldUnits) {

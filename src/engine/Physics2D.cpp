@@ -244,12 +244,15 @@ void pointerDown(World& w, Vec2 screen) {
 }
 
 void pointerUp(World&, Vec2 screen) {
-    Object* pressed = std::exchange(g_pressed, nullptr).get();
-    auto hits = hitsAtScreen(screen);
-    if (hits.empty()) return;
-    Object* target = &hits.front()->object();
-    for (auto* h : hits)
-        if (&h->object() == pressed) target = pressed;
+    // A release belongs to the object that took the press, wherever the finger is by then: an
+    // item that shrank out from under the finger must still be let go. Without a press on a
+    // world object, the release goes to the topmost object under the pointer.
+    Object* target = std::exchange(g_pressed, nullptr).get();
+    if (!target || !target->activeInHierarchy()) {
+        auto hits = hitsAtScreen(screen);
+        if (hits.empty()) return;
+        target = &hits.front()->object();
+    }
     std::vector<Ref<Component>> comps;
     for (auto& c : target->components())
         comps.push_back(c.get());

@@ -27,9 +27,10 @@
 //
 // Pointer events: a pointer down that no UI image takes runs the onPointerDown bindings of the
 // PointerEvents on the topmost collider's object (or its nearest parent that has one). A pointer
-// up calls onPointerUp() on the enabled components of the object released over: the object that
-// took the press when the point is still on it (it is being dragged under the finger), otherwise
-// the topmost. Releases are not blocked by the UI, so nothing dragged is left hanging.
+// up calls onPointerUp() on the enabled components of the object that took the press, wherever
+// the pointer is by then (an item that shrank or slid out from under the finger is still let
+// go); without such a press, on the topmost object under the pointer. Releases are not blocked
+// by the UI, so nothing dragged is left hanging.
 // Depends on Object.h, Components.h (ClickBinding, Camera, SpriteRenderer), World.h.
 #pragma once
 

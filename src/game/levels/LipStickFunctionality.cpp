@@ -33,7 +33,9 @@ void LipStickFunctionality::update() {
             VibrationManager::Instance().LightVibration();
             shouldTap = false;
             Temp = &stick;
-            StartPoint = stick.position();
+            // A press in the frame right after a release finds the lipstick still at the drop
+            // spot, its move back not yet run: it keeps the home it is going back to.
+            if (!movingBack) StartPoint = stick.position();
             component<DragTranslate>(stick).setEnabled(true);
         }
     }
@@ -54,7 +56,9 @@ void LipStickFunctionality::MoveBack(Object* o) {
     Ref<Object> stick = o;
     Ref<LipStickFunctionality> self = this;
     // StartPoint is a world position used as a local one: the lipstick is a scene root.
+    movingBack = true;
     doLocalMove(*o, StartPoint, 0.001f).onComplete([stick, self] {
+        if (self) self->movingBack = false;
         doScale(*stick, stick->localScale * 1.15f, 0.1f)
             .setLoops(2, LoopType::Yoyo)
             .setEase(Ease::Linear)

@@ -35,6 +35,7 @@ class LipStickFunctionality : public Component {
 
     Ref<Object> Temp;
     Vec3 StartPoint;
+    bool movingBack = false; // a move back is on its way (it lands in the next tween update)
     float rednessval = 0;
     int32_t vibcounter = 0;
     bool islevelend = false;
