@@ -256,3 +256,18 @@ TEST(Level0, LevelInfoPanelShowsGuideAndName) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Level0, TheTipGoesAwayWhenTappedOrAtTheFirstPick) {
+    harness::Game g;
+    auto tapped = g.run(
+        "wait 0.2\nexpect active /LevelCanvas/Tutorial true\ntap /LevelCanvas/Tutorial\n"
+        "expect active /LevelCanvas/Tutorial false\nexpect field /Level ObjectSelection.selectedObj1 null\n");
+    EXPECT_EQ(tapped.status, 0) << tapped.err;
+    auto picked =
+        g.run("wait 0.2\ntap " + item("Button1", "Fan") + "\nexpect active /LevelCanvas/Tutorial false\n");
+    EXPECT_EQ(picked.status, 0) << picked.err;
+}
+
+} // namespace
