@@ -40,7 +40,8 @@ TEST(CrashSafety, KilledWritersAlwaysLeaveALoadableFileWithAWrittenValue) {
         char c;
         ASSERT_EQ(read(ready[0], &c, 1), 1) << "the writer never wrote";
         close(ready[0]);
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(rng)));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(rng)));
         kill(pid, SIGKILL);
         int st = 0;
         waitpid(pid, &st, 0);

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+using harness::kFrame;
+using harness::secondPick;
+
 using harness::item;
 using harness::json;
 
 namespace {
 
-const double kFrame = 1.0 / 60 + 1e-6;
 const std::string kSolveLevel0 =
     "wait 0.1\ntap " + item("Button2", "Shower") + "\ntap " + item("Button6", "Tap") + "\nwait 10.5\n";
 const std::string kNext = "/Manager/Canvas/LevelCompletePanel/NextButton";

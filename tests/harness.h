@@ -45,6 +45,15 @@ class Game {
     int runs_ = 0;
 };
 
+// One frame at 60 fps, with room for rounding: the tolerance of every timing check.
+inline constexpr double kFrame = 1.0 / 60 + 1e-6;
+
+// Time of the second pick's click (the frame its pointer-up lands in), or -1.
+inline double secondPick(const Run& r) {
+    auto taps = r.events("sound.play", "name", "tap");
+    return taps.size() >= 2 ? taps[1]["t"].get<double>() : -1;
+}
+
 // Paths of Level0's item buttons and items.
 inline std::string item(const std::string& button, const std::string& name) {
     return "/LevelCanvas/selectionpanel/" + button + "/" + name;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+using harness::kFrame;
+using harness::secondPick;
+
 using harness::item;
 using harness::json;
 
@@ -10,19 +13,12 @@ namespace {
 
 const std::string kShower = item("Button2", "Shower"), kTap = item("Button6", "Tap"),
                   kFan = item("Button1", "Fan"), kFuel = item("Button3", "FuelCan");
-const double kFrame = 1.0 / 60 + 1e-6;
 
 std::vector<std::string> buttons() {
     std::vector<std::string> b;
     for (int i = 1; i <= 6; ++i)
         b.push_back("/LevelCanvas/selectionpanel/Button" + std::to_string(i));
     return b;
-}
-
-// Time of the second pick's click: the frame its pointer-up lands in.
-double secondPick(const harness::Run& r) {
-    auto taps = r.events("sound.play", "name", "tap");
-    return taps.size() >= 2 ? taps[1]["t"].get<double>() : -1;
 }
 
 std::vector<json> logs(const harness::Run& r, const std::string& text) {

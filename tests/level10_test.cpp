@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+using harness::kFrame;
+using harness::secondPick;
+
 using harness::item;
 using harness::json;
 
@@ -15,12 +18,6 @@ namespace {
 const std::vector<std::string> kScene = {"--scene", "Level10"};
 const std::string kFuelCan = item("Button1", "FuelCan"), kFunnel = item("Button4", "Funnel"),
                   kTyre = item("Button2", "Tyre"), kTap = item("Button5", "Tap");
-const double kFrame = 1.0 / 60 + 1e-6;
-
-double secondPick(const harness::Run& r) {
-    auto taps = r.events("sound.play", "name", "tap");
-    return taps.size() >= 2 ? taps[1]["t"].get<double>() : -1;
-}
 
 double sceneStart(const harness::Run& r) {
     return r.first("sound.play", "name", "jeepsound");

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+using harness::kFrame;
+using harness::secondPick;
+
 using harness::item;
 using harness::json;
 
@@ -16,7 +19,6 @@ const std::vector<std::string> kScene = {"--scene", "Level11"};
 const std::string kPolice = item("Button1", "police"), kBalloon = item("Button2", "Balloon"),
                   kFan = item("Button3", "Fan");
 const std::string kHand = "/LevelCanvas/selectionpanel/Button1/HandPolice";
-const double kFrame = 1.0 / 60 + 1e-6;
 
 double firstTap(const harness::Run& r) {
     return r.first("sound.play", "name", "tap");

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+using harness::kFrame;
+using harness::secondPick;
+
 #include <cstdlib>
 #include <fstream>
 
@@ -22,12 +25,6 @@ const std::string kMagnifier = item("Button2", "Magnifier"), kTorch = item("Butt
                   kFan = item("Button3", "Fan"), kTap = item("Button4", "Tap");
 const std::string kNext = "/Manager/Canvas/LevelCompletePanel/NextButton";
 const std::vector<std::string> kCharacters = {"/Clerk", "/Suspect1", "/Suspect2", "/Thief"};
-const double kFrame = 1.0 / 60 + 1e-6;
-
-double secondPick(const harness::Run& r) {
-    auto taps = r.events("sound.play", "name", "tap");
-    return taps.size() >= 2 ? taps[1]["t"].get<double>() : -1;
-}
 
 // The right pair, the story, the complete panel's button (grown in 2.6 s after the routine
 // starts) and the load that follows.

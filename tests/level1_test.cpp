@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+using harness::kFrame;
+using harness::secondPick;
+
 using harness::item;
 using harness::json;
 
@@ -15,13 +18,7 @@ const std::string kUmbrella = item("Button1", "Umbrella"), kRaincoat = item("But
 const std::string kHint = "/Manager/Canvas/HintButton";
 const std::string kHandUmbrella = "/LevelCanvas/selectionpanel/Button1/HandUmbrella",
                   kHandRaincoat = "/LevelCanvas/selectionpanel/Button4/HandRaincoat";
-const double kFrame = 1.0 / 60 + 1e-6;
 const std::string kSolve = "wait 0.5\ntap " + kUmbrella + "\ntap " + kRaincoat + "\n";
-
-double secondPick(const harness::Run& r) {
-    auto taps = r.events("sound.play", "name", "tap");
-    return taps.size() >= 2 ? taps[1]["t"].get<double>() : -1;
-}
 
 double scale(const harness::Run& r, const std::string& path) {
     return r.object(path)["localScale"][0].get<double>();

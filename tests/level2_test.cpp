@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+using harness::kFrame;
+using harness::secondPick;
+
 using harness::item;
 using harness::json;
 
@@ -14,12 +17,6 @@ const std::string kTeddy = item("Button2", "Teddy"), kRattle = item("Button6", "
                   kChili = item("Button4", "Chili"), kScissors = item("Button1", "Scissors");
 const std::string kHandTeddy = "/LevelCanvas/selectionpanel/Button2/HandTeddy",
                   kHandRattle = "/LevelCanvas/selectionpanel/Button6/HandRattle";
-const double kFrame = 1.0 / 60 + 1e-6;
-
-double secondPick(const harness::Run& r) {
-    auto taps = r.events("sound.play", "name", "tap");
-    return taps.size() >= 2 ? taps[1]["t"].get<double>() : -1;
-}
 
 TEST(Level2, RightPairBringsTheToyAndTheCryingStops) {
     harness::Game g;

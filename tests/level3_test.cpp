@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+using harness::kFrame;
+using harness::secondPick;
+
 using harness::item;
 using harness::json;
 
@@ -16,12 +19,6 @@ const std::string kKey = item("Button2", "Key"), kPadlock = item("Button5", "Pad
 const std::string kHandKey = "/LevelCanvas/selectionpanel/Button2/HandKey",
                   kHandPadlock = "/LevelCanvas/selectionpanel/Button5/HandPadlock";
 const std::string kSolve = "wait 0.1\ntap " + kKey + "\ntap " + kPadlock + "\n";
-const double kFrame = 1.0 / 60 + 1e-6;
-
-double secondPick(const harness::Run& r) {
-    auto taps = r.events("sound.play", "name", "tap");
-    return taps.size() >= 2 ? taps[1]["t"].get<double>() : -1;
-}
 
 void expectVec(const json& got, std::vector<double> want, double tol, const std::string& what) {
     ASSERT_TRUE(got.is_array()) << what;

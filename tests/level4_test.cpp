@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+using harness::kFrame;
+using harness::secondPick;
+
 using harness::json;
 
 namespace {
@@ -10,7 +13,6 @@ namespace {
 const std::vector<std::string> kLevel = {"--scene", "Level4"};
 const std::string kPanel = "/SelectionPanel", kDonut = kPanel + "/FoodDonut", kJacket = kPanel + "/Jacket",
                   kHammer = kPanel + "/Hammer";
-const double kFrame = 1.0 / 60 + 1e-6;
 
 double num(const json& j) {
     return j.get<double>();

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+using harness::kFrame;
+using harness::secondPick;
+
 using harness::item;
 using harness::json;
 
@@ -15,14 +18,8 @@ namespace {
 const std::vector<std::string> kScene = {"--scene", "Level5"};
 const std::string kFlour = item("Button1", "Flour"), kEggs = item("Button2", "Eggs"),
                   kHammer = item("Button3", "Hammer"), kSock = item("Button4", "Sock");
-const double kFrame = 1.0 / 60 + 1e-6;
 const char* kSad[] = {"/Groom/FaceSad", "/Bride/FaceSad"};
 const char* kHappy[] = {"/Groom/FaceHappy", "/Bride/FaceHappy"};
-
-double secondPick(const harness::Run& r) {
-    auto taps = r.events("sound.play", "name", "tap");
-    return taps.size() >= 2 ? taps[1]["t"].get<double>() : -1;
-}
 
 std::string expectFaces(bool happy) {
     std::string s;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+using harness::kFrame;
+using harness::secondPick;
+
 #include <cstdlib>
 
 using harness::item;
@@ -13,7 +16,6 @@ namespace {
 const std::vector<std::string> kLevel = {"--scene", "Level6"};
 const std::string kLipstick = item("Button1", "Lipstick"), kMirror = item("Button2", "Mirror"),
                   kLips = "/Girl/Lips";
-const double kFrame = 1.0 / 60 + 1e-6;
 
 // The contact steps' log lines: the value before each step, and nothing else is a number.
 std::vector<json> contacts(const harness::Run& r) {

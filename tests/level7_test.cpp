@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+using harness::kFrame;
+using harness::secondPick;
+
 using harness::item;
 using harness::json;
 
@@ -15,12 +18,6 @@ namespace {
 const std::vector<std::string> kScene = {"--scene", "Level7"};
 const std::string kPen = item("Button1", "Pen"), kPaper = item("Button2", "Paper"),
                   kFish = item("Button3", "Fish"), kSock = item("Button6", "Sock");
-const double kFrame = 1.0 / 60 + 1e-6;
-
-double secondPick(const harness::Run& r) {
-    auto taps = r.events("sound.play", "name", "tap");
-    return taps.size() >= 2 ? taps[1]["t"].get<double>() : -1;
-}
 
 std::string expectLetter(bool withGirl) {
     return std::string("expect active /Boy/Letter ") + (withGirl ? "false" : "true") +

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+using harness::kFrame;
+using harness::secondPick;
+
 using harness::item;
 using harness::json;
 
@@ -15,14 +18,8 @@ namespace {
 const std::vector<std::string> kScene = {"--scene", "Level8"};
 const std::string kRocket = item("Button1", "Rocket"), kMatches = item("Button3", "Matches"),
                   kBalloon = item("Button2", "Balloon"), kTap = item("Button4", "Tap");
-const double kFrame = 1.0 / 60 + 1e-6;
 const float kStep = 7 * pt::World::fixedDeltaTime; // one physics step of the track
 const float kSpawnX = 9.75f;                       // the track template's own position
-
-double secondPick(const harness::Run& r) {
-    auto taps = r.events("sound.play", "name", "tap");
-    return taps.size() >= 2 ? taps[1]["t"].get<double>() : -1;
-}
 
 TEST(Level8, BoosterWinsTheRaceAndTheLevelPays) {
     harness::Game g;

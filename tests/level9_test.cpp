@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+using harness::kFrame;
+using harness::secondPick;
+
 using harness::item;
 using harness::json;
 
@@ -16,12 +19,6 @@ const std::vector<std::string> kScene = {"--scene", "Level9"};
 const std::string kBox = item("Button1", "GiftBox"), kRibbon = item("Button2", "Ribbon"),
                   kFish = item("Button3", "Fish"), kHammer = item("Button5", "Hammer");
 const std::string kSurprise = "/Couple/SurpriseBox";
-const double kFrame = 1.0 / 60 + 1e-6;
-
-double secondPick(const harness::Run& r) {
-    auto taps = r.events("sound.play", "name", "tap");
-    return taps.size() >= 2 ? taps[1]["t"].get<double>() : -1;
-}
 
 TEST(Level9, RightPairGivesTheSurpriseAndCompletes) {
     harness::Game g;

@@ -390,7 +390,8 @@ TEST(LevelPictures, WindowedGameRunsUnderXvfb) {
     // Leak checking is off for this one child: the system's X and GL libraries keep a few
     // allocations at exit that the leak checker reports without symbols. Our own code is
     // leak-checked by every headless run.
-    std::string cmd = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1280x1024x24' '" +
+    std::string cmd = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s "
+                      "'-screen 0 1280x1024x24' '" +
                       std::string(PT_BINARY) + "' --scene Level0 --seed 7 --prefs '" +
                       (g.dir() / "wprefs.json").string() + "' --script '" + script.string() + "' 2>'" +
                       err.string() + "'";
