@@ -7,9 +7,9 @@
 #include "game/core/GameManager.h"
 #include "game/core/LevelEssentials.h"
 #include "game/levels/BoyEscapeLevel.h"
-#include "game/levels/DragAndDrop.h"
-#include "game/levels/LipStickFunctionality.h"
-#include "game/levels/PairSelection.h"
+#include "game/mechanics/DragAndDrop.h"
+#include "game/mechanics/LipStickFunctionality.h"
+#include "game/mechanics/PairSelection.h"
 
 #include <cmath>
 #include <cstdio>

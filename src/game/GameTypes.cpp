@@ -17,11 +17,9 @@
 #include "levels/BabyCryingLevel.h"
 #include "levels/BoyEscapeLevel.h"
 #include "levels/CycleRaceLevel.h"
-#include "levels/DragAndDrop.h"
 #include "levels/HungryBoyLevel.h"
 #include "levels/JeepFuelLevel.h"
 #include "levels/KeyDoorLevel.h"
-#include "levels/LipStickFunctionality.h"
 #include "levels/LipStickLevel.h"
 #include "levels/MoveTrack.h"
 #include "levels/ObjectSelection.h"
@@ -32,8 +30,9 @@
 #include "levels/SurprisingBoxLevel.h"
 #include "levels/UmbrellaLevel.h"
 #include "levels/WeddingLevel.h"
-#include "platform/AdMediation.h"
-#include "platform/DragTranslate.h"
+#include "mechanics/DragAndDrop.h"
+#include "mechanics/LipStickFunctionality.h"
+#include "platform/PlatformTypes.h"
 
 namespace pt {
 
@@ -66,7 +65,6 @@ void registerGameTypes() {
     r.add<JeepFuelLevel>("JeepFuelLevel");
     r.add<RobberLevel>("RobberLevel");
     r.add<RobberyAnimEvent>("RobberyAnimEvent");
-    r.add<DragTranslate>("DragTranslate");
     r.add<HungryBoyLevel>("HungryBoyLevel");
     r.add<DragAndDrop>("DragAndDrop");
     r.add<LipStickLevel>("LipStickLevel");

@@ -235,9 +235,4 @@ void AdCard::describe(TypeBuilder<AdCard>& b) {
         .op("Close", &AdCard::Close);
 }
 
-void registerPlatformTypes() {
-    Registry::get().add<AdCard>("AdCard");
-    Registry::get().add<ConsentCard>("ConsentCard");
-}
-
 } // namespace pt

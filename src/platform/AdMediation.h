@@ -86,6 +86,4 @@ class AdCard : public Component {
     float age_ = 0;
 };
 
-void registerPlatformTypes();
-
 } // namespace pt

@@ -6,7 +6,7 @@
 // story hook, and replaces the tap, the flight and both outcome sequences with one-item forms.
 #pragma once
 
-#include "PairSelection.h"
+#include "game/mechanics/PairSelection.h"
 
 namespace pt {
 

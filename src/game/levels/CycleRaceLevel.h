@@ -6,7 +6,7 @@
 // seconds until islevelend. The pieces move themselves (MoveTrack).
 #pragma once
 
-#include "PairSelection.h"
+#include "game/mechanics/PairSelection.h"
 
 #include <string>
 

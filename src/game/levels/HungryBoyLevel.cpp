@@ -1,7 +1,6 @@
 // HungryBoyLevel: the two tasks and the level end.
 #include "HungryBoyLevel.h"
 
-#include "DragAndDrop.h"
 #include "engine/Journal.h"
 #include "engine/Registry.h"
 #include "engine/Tween.h"
@@ -9,6 +8,7 @@
 #include "game/core/GameManager.h"
 #include "game/feedback/SoundManager.h"
 #include "game/feedback/VibrationManager.h"
+#include "game/mechanics/DragAndDrop.h"
 
 namespace pt {
 

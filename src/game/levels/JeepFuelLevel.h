@@ -3,7 +3,7 @@
 // climbs in, and the jeep drives off.
 #pragma once
 
-#include "PairSelection.h"
+#include "game/mechanics/PairSelection.h"
 
 namespace pt {
 

@@ -5,7 +5,7 @@
 // comes back at the camera shake of a wrong pair, while the items still sit at the staging point.
 #pragma once
 
-#include "PairSelection.h"
+#include "game/mechanics/PairSelection.h"
 
 namespace pt {
 

@@ -3,7 +3,7 @@
 // runs the drag phase that ends it.
 #pragma once
 
-#include "PairSelection.h"
+#include "game/mechanics/PairSelection.h"
 
 namespace pt {
 

@@ -3,7 +3,7 @@
 // animation), and the level completes.
 #pragma once
 
-#include "PairSelection.h"
+#include "game/mechanics/PairSelection.h"
 
 namespace pt {
 

@@ -3,7 +3,7 @@
 // fixed time whether or not the scan got that far.
 #pragma once
 
-#include "PairSelection.h"
+#include "game/mechanics/PairSelection.h"
 
 namespace pt {
 

@@ -2,7 +2,7 @@
 // it to the girl (one animator drives the pair of them), and the level completes.
 #pragma once
 
-#include "PairSelection.h"
+#include "game/mechanics/PairSelection.h"
 
 namespace pt {
 

@@ -4,7 +4,7 @@
 // items still sit at the staging point.
 #pragma once
 
-#include "PairSelection.h"
+#include "game/mechanics/PairSelection.h"
 
 namespace pt {
 

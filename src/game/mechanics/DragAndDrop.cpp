@@ -1,13 +1,13 @@
 // DragAndDrop: pick-up, drop, the jump back and the drop test under the item.
 #include "DragAndDrop.h"
 
-#include "HungryBoyLevel.h"
 #include "engine/Physics2D.h"
 #include "engine/Registry.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
 #include "game/core/Need.h"
 #include "game/feedback/VibrationManager.h"
+#include "game/levels/HungryBoyLevel.h"
 #include "platform/DragTranslate.h"
 
 namespace pt {
