@@ -95,11 +95,11 @@ Vec2 Monkey::somewhere() {
         });
         if (!targets.empty()) {
             Vec2 p = targets[size_t(rng_.range(0, int(targets.size())))];
-            return {std::clamp(p.x + rng_.range(-30.f, 30.f), 0.f, 1080.f),
-                    std::clamp(p.y + rng_.range(-30.f, 30.f), 0.f, 1920.f)};
+            return {std::clamp(p.x + rng_.range(-30.f, 30.f), 0.f, kScreenW),
+                    std::clamp(p.y + rng_.range(-30.f, 30.f), 0.f, kScreenH)};
         }
     }
-    return {rng_.range(0.f, 1080.f), rng_.range(0.f, 1920.f)};
+    return {rng_.range(0.f, kScreenW), rng_.range(0.f, kScreenH)};
 }
 
 void Monkey::nextGesture() {
@@ -114,8 +114,8 @@ void Monkey::nextGesture() {
     } else {
         finger_.press(p);
         Vec2 q = rng_.range(0.f, 1.f) < 0.5f ? somewhere()
-                                             : Vec2{std::clamp(p.x + rng_.range(-300.f, 300.f), 0.f, 1080.f),
-                                                    std::clamp(p.y + rng_.range(-300.f, 300.f), 0.f, 1920.f)};
+                                             : Vec2{std::clamp(p.x + rng_.range(-300.f, 300.f), 0.f, kScreenW),
+                                                    std::clamp(p.y + rng_.range(-300.f, 300.f), 0.f, kScreenH)};
         finger_.moveTo(q, rng_.range(3, 40));
         if (rng_.range(0.f, 1.f) < 0.3f) finger_.idle(rng_.range(1, 20));
         finger_.release();

@@ -1,14 +1,51 @@
-// Backend factory: the SDL window, or the headless backend that draws only for screenshots.
+// Backend: the seam between the engine and a platform (a window and an audio device, a browser
+// page, or nothing at all), and the factory of the desktop's two.
+//
+// The platform owns the frame loop: drive() calls the runner's frame function once per frame
+// until it returns false. Headless, the calls come back to back on a fixed clock; a window
+// paces them to real time from SDL's event loop; a browser would call the same function from
+// its animation frames. Nothing inside a frame blocks.
+// Depends on Math.h only; World.h includes it.
 #pragma once
 
-#include "World.h"
-
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace pt {
 
-// On failure returns null and says why in err (for example: no display).
+class AudioSource;
+class World;
+
+class Backend {
+  public:
+    virtual ~Backend() = default;
+    virtual bool headless() const { return true; }
+    // Calls frame until it returns false; step is the simulated length of one frame in seconds.
+    virtual void drive(double step, const std::function<bool()>& frame) {
+        (void)step;
+        while (frame()) {
+        }
+    }
+    // Pumps platform events into the world's input; false when the player closed the window.
+    virtual bool pollEvents(World&) { return true; }
+    // Shows the frame just stepped (a backend may skip it when the picture cannot have changed).
+    virtual void present(World&) {}
+    // Writes a PNG of the current frame; on failure returns false and says why in err.
+    virtual bool screenshot(World&, const std::string& file, std::string& err) {
+        (void)file;
+        err = "this backend cannot draw";
+        return false;
+    }
+    virtual void audioPlay(AudioSource&) {}
+    virtual void audioStop(AudioSource&) {}
+    virtual void audioPause(AudioSource&) {}
+    // Length of a clip in seconds (0 when it cannot be read).
+    virtual double clipLength(const std::string& clip);
+};
+
+// The SDL window, or the headless backend that draws only for screenshots. On failure returns
+// null and says why in err (for example: no display).
 std::unique_ptr<Backend> makeBackend(bool headless, std::string& err);
 
 } // namespace pt

@@ -148,13 +148,13 @@ Camera* Camera::main() {
 Vec3 Camera::screenToWorld(Vec2 s) const {
     Vec3 c = object().position();
     float ppu = pixelsPerUnit();
-    return {c.x + (s.x - 540) / ppu, c.y + (960 - s.y) / ppu, 0};
+    return {c.x + (s.x - kScreenW / 2) / ppu, c.y + (kScreenH / 2 - s.y) / ppu, 0};
 }
 
 Vec2 Camera::worldToScreen(Vec3 w) const {
     Vec3 c = object().position();
     float ppu = pixelsPerUnit();
-    return {540 + (w.x - c.x) * ppu, 960 - (w.y - c.y) * ppu};
+    return {kScreenW / 2 + (w.x - c.x) * ppu, kScreenH / 2 - (w.y - c.y) * ppu};
 }
 
 void CameraShake::restartAndPlay() {

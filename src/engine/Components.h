@@ -38,7 +38,7 @@ class SpriteMask : public Component {
 };
 
 // Marks the root of a screen-space UI tree laid out in reference pixels, origin at the centre
-// of the 1080 x 1920 screen, y up. Canvases draw over the world, lowest sortOrder first.
+// of the reference screen (kScreenW x kScreenH), y up. Canvases draw over the world, lowest sortOrder first.
 class Canvas : public Component {
   public:
     int sortOrder = 0;
@@ -113,7 +113,7 @@ class Camera : public Component {
     static Camera* main();
     Vec3 screenToWorld(Vec2 screen) const; // reference pixels, y down
     Vec2 worldToScreen(Vec3 world) const;
-    float pixelsPerUnit() const { return 960.f / orthographicSize; }
+    float pixelsPerUnit() const { return kScreenH / 2 / orthographicSize; }
 };
 
 // The restartable shake carried by a camera: moves the view, not the camera's transform.

@@ -32,6 +32,10 @@ struct Color {
     bool operator==(const Color&) const = default;
 };
 
+// The reference screen every scene is laid out on: portrait, in reference pixels. Windows and
+// screenshots letterbox it; UI coordinates and cameras are measured on it.
+inline constexpr float kScreenW = 1080, kScreenH = 1920;
+
 constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 
 // A 2D affine map: (x, y) -> (a x + c y + tx, b x + d y + ty).

@@ -190,25 +190,125 @@ Vec2 Runner::point(const ScriptCommand& c, size_t at, size_t& used) const {
     return screenPointOf(*resolve(c, c.args[at]));
 }
 
-void Runner::frame(double step) {
+Runner::Runner(World& w, RunOptions opt) : w_(w), opt_(std::move(opt)) {
+    scriptDone_ = !opt_.script;
+    if (opt_.seconds)
+        tail_ = Tail::UntilTime;
+    else if (opt_.driver)
+        tail_ = Tail::UntilQuit;
+    else if (!opt_.script)
+        tail_ = opt_.headless ? Tail::Once : Tail::UntilQuit; // headless: a frame for the screenshot
+}
+
+// The frame itself: the bot's turn, window events, the world's step, the picture.
+void Runner::stepWorld() {
     if (opt_.driver && !opt_.driver()) {
         quit_ = true;
         return;
     }
     if (!w_.backend->pollEvents(w_)) quit_ = true;
-    w_.step(step);
+    w_.step(dt());
     w_.backend->present(w_);
 }
 
-void Runner::pointerFrame(PointerEvent::Type t, Vec2 p) {
-    w_.queuePointer({t, p});
-    if (!timeUp() && !quit_) frame(dt());
+// Sets up a timed command, or runs an untimed one at once.
+void Runner::begin(const ScriptCommand& c) {
+    auto& a = c.args;
+    size_t used = 0;
+    timed_ = {&c, 0, 0, {}, {}};
+    if (c.op == "wait") {
+        timed_.frames = std::lround(std::stod(a[0]) * opt_.fps);
+    } else if (c.op == "tap") {
+        timed_.from = point(c, 0, used);
+        timed_.frames = 2;
+    } else if (c.op == "press" || c.op == "move" || c.op == "release") {
+        timed_.from = point(c, 0, used);
+        timed_.frames = 1;
+    } else if (c.op == "drag") {
+        timed_.from = point(c, 0, used);
+        timed_.to = point(c, 1, used);
+        timed_.frames = std::max(1L, std::lround(std::stod(a[2]) * opt_.fps)) + 2;
+    } else {
+        timed_.c = nullptr;
+        execute(c);
+        return;
+    }
+    if (timed_.frames == 0) timed_.c = nullptr; // wait 0
 }
 
-void Runner::runFor(double seconds) {
-    long frames = std::lround(seconds * opt_.fps);
-    for (long i = 0; i < frames && !timeUp() && !quit_; ++i)
-        frame(dt());
+// Runs commands until one needs frames, the script ends, or time is up.
+void Runner::startNext() {
+    while (!timed_.c && !scriptDone_) {
+        if (next_ >= opt_.script->commands.size() || timeUp() || quit_) {
+            scriptDone_ = true;
+            break;
+        }
+        begin(opt_.script->commands[next_++]);
+    }
+}
+
+bool Runner::nextPointer(PointerEvent& e) const {
+    const std::string& op = timed_.c->op;
+    long i = timed_.done;
+    if (op == "wait") return false;
+    if (op == "tap") {
+        e = {i == 0 ? PointerEvent::Down : PointerEvent::Up, timed_.from};
+    } else if (op == "press" || op == "move" || op == "release") {
+        e = {op == "press"  ? PointerEvent::Down
+             : op == "move" ? PointerEvent::Move
+                            : PointerEvent::Up,
+             timed_.from};
+    } else { // drag: down, the moves, up
+        long steps = timed_.frames - 2;
+        if (i == 0) {
+            e = {PointerEvent::Down, timed_.from};
+        } else if (i <= steps) {
+            float u = float(i) / float(steps);
+            e = {PointerEvent::Move, {lerp(timed_.from.x, timed_.to.x, u), lerp(timed_.from.y, timed_.to.y, u)}};
+        } else {
+            e = {PointerEvent::Up, timed_.to};
+        }
+    }
+    return true;
+}
+
+bool Runner::frame() {
+    while (!over_) {
+        startNext();
+        if (timed_.c) {
+            PointerEvent e{};
+            if (nextPointer(e)) w_.queuePointer(e);
+            if (timeUp() || quit_) { // the rest of the command is cut off
+                timed_.c = nullptr;
+                continue;
+            }
+            stepWorld();
+            if (++timed_.done >= timed_.frames) timed_.c = nullptr;
+            return true;
+        }
+        bool more = false;
+        switch (tail_) {
+        case Tail::UntilTime:
+            more = !timeUp() && !quit_;
+            break;
+        case Tail::UntilQuit:
+            more = !quit_;
+            break;
+        case Tail::Once:
+            more = true;
+            tail_ = Tail::None;
+            break;
+        case Tail::None:
+            break;
+        }
+        if (!more) {
+            over_ = true;
+            break;
+        }
+        stepWorld();
+        return true;
+    }
+    return false;
 }
 
 static std::string show(const json& j) {
@@ -226,32 +326,10 @@ static bool sameValue(const json& a, const json& b) {
     return a == b;
 }
 
+// An untimed command: call, pref, scene, screenshot, expect.
 void Runner::execute(const ScriptCommand& c) {
     auto& a = c.args;
-    size_t used = 0;
-    if (c.op == "wait") {
-        runFor(std::stod(a[0]));
-    } else if (c.op == "tap") {
-        Vec2 p = point(c, 0, used);
-        pointerFrame(PointerEvent::Down, p);
-        pointerFrame(PointerEvent::Up, p);
-    } else if (c.op == "press" || c.op == "move" || c.op == "release") {
-        Vec2 p = point(c, 0, used);
-        pointerFrame(c.op == "press"  ? PointerEvent::Down
-                     : c.op == "move" ? PointerEvent::Move
-                                      : PointerEvent::Up,
-                     p);
-    } else if (c.op == "drag") {
-        Vec2 from = point(c, 0, used);
-        Vec2 to = point(c, 1, used);
-        pointerFrame(PointerEvent::Down, from);
-        long steps = std::max(1L, std::lround(std::stod(a[2]) * opt_.fps));
-        for (long i = 1; i <= steps; ++i) {
-            float u = float(i) / float(steps);
-            pointerFrame(PointerEvent::Move, {lerp(from.x, to.x, u), lerp(from.y, to.y, u)});
-        }
-        pointerFrame(PointerEvent::Up, to);
-    } else if (c.op == "call") {
+    if (c.op == "call") {
         Object* target = resolve(c, a[0]);
         Object* arg = a.size() > 2 ? resolve(c, a[2]) : nullptr;
         std::string err;
@@ -309,25 +387,7 @@ void Runner::execute(const ScriptCommand& c) {
 }
 
 void Runner::run() {
-    if (opt_.script) {
-        for (auto& c : opt_.script->commands) {
-            if (timeUp() || quit_) break;
-            execute(c);
-        }
-    }
-    if (opt_.seconds) {
-        while (!timeUp() && !quit_)
-            frame(dt());
-    } else if (opt_.driver) {
-        while (!quit_)
-            frame(dt());
-    } else if (!opt_.script) {
-        if (opt_.headless)
-            frame(dt()); // at least one frame, so a screenshot has something to show
-        else
-            while (!quit_)
-                frame(dt());
-    }
+    w_.backend->drive(dt(), [this] { return frame(); });
     if (!opt_.screenshotAtExit.empty()) {
         std::string err;
         if (!w_.backend->screenshot(w_, opt_.screenshotAtExit, err))

@@ -45,20 +45,39 @@ struct RunOptions {
     std::function<bool()> driver;
 };
 
+// Runs a script (or nothing, a bot, the monkey) one frame per call, so that whatever drives the
+// frames (a headless loop, a window's event loop, a browser's animation frames) owns the loop.
+// A command that takes time (wait, tap, press, move, release, drag) is spread over the frames it
+// needs; commands that take none run at the start of the next frame, as soon as the one before
+// them has finished. The frames, events and journal are those of the same script run in one go.
 class Runner {
   public:
-    Runner(World& w, RunOptions opt) : w_(w), opt_(std::move(opt)) {}
-    // Runs to the end; throws InputError, ExpectFailed or SceneError.
+    Runner(World& w, RunOptions opt);
+    // Runs to the end through the backend's frame loop, then takes the exit screenshot; throws
+    // InputError, ExpectFailed or SceneError.
     void run();
-    // One frame of the given length, then drawing in a window.
-    void frame(double dt);
+    // One frame: the script's next step, input, the world's step and its presentation. False
+    // (and no frame stepped) once the run is over.
+    bool frame();
+    bool over() const { return over_; }
 
   private:
+    // The timed command in progress: its frames so far and in all, and its resolved points.
+    struct Timed {
+        const ScriptCommand* c = nullptr;
+        long done = 0, frames = 0;
+        Vec2 from, to;
+    };
+    // What happens once the script is done.
+    enum class Tail { None, UntilTime, UntilQuit, Once };
+
+    void startNext(); // runs the untimed commands up to the next timed one
+    void begin(const ScriptCommand& c);
+    bool nextPointer(PointerEvent& e) const; // the timed command's event for its next frame
+    void stepWorld();
     void execute(const ScriptCommand& c);
     Object* resolve(const ScriptCommand& c, const std::string& path) const;
     Vec2 point(const ScriptCommand& c, size_t at, size_t& used) const;
-    void pointerFrame(PointerEvent::Type t, Vec2 p);
-    void runFor(double seconds);
     [[noreturn]] void fail(const ScriptCommand& c, const std::string& msg) const;
     [[noreturn]] void expectFail(const ScriptCommand& c, const std::string& expected,
                                  const std::string& got) const;
@@ -67,7 +86,11 @@ class Runner {
 
     World& w_;
     RunOptions opt_;
-    bool quit_ = false;
+    bool quit_ = false, over_ = false;
+    size_t next_ = 0; // the next script command
+    bool scriptDone_ = false;
+    Timed timed_;
+    Tail tail_ = Tail::None;
 };
 
 } // namespace pt

@@ -497,14 +497,14 @@ Object* canvasOf(const Object& o) {
 Affine uiToScreen(const Object& o) {
     Object* c = canvasOf(o);
     Affine m = c ? c->worldMatrix().inverse() * o.worldMatrix() : o.worldMatrix();
-    Affine toScreen{1, 0, 0, -1, 540, 960};
+    Affine toScreen{1, 0, 0, -1, kScreenW / 2, kScreenH / 2};
     return toScreen * m;
 }
 
 Vec2 screenPointOf(const Object& o) {
     if (canvasOf(o)) return uiToScreen(o).apply(0, 0);
     if (Camera* cam = Camera::main()) return cam->worldToScreen(o.position());
-    return {540, 960};
+    return {kScreenW / 2, kScreenH / 2};
 }
 
 static bool imageHit(const Image& img, Vec2 p) {

@@ -14,9 +14,10 @@
 // (each time it becomes active or inactive in the hierarchy), start (once, before its first
 // update), update every frame, fixed update every physics step, destroy. All objects of a scene
 // are awake before any start runs.
-// Depends on Object.h, Sequence.h, Tween.h, Prefs.h, Journal.h.
+// Depends on Backend.h, Object.h, Sequence.h, Tween.h, Prefs.h, Journal.h.
 #pragma once
 
+#include "Backend.h"
 #include "Object.h"
 #include "Prefs.h"
 #include "Sequence.h"
@@ -52,27 +53,6 @@ class Rng {
 
   private:
     uint64_t state_ = 0x853c49e6748fea9bULL, inc_ = 0xda3e39cb94b95bdbULL;
-};
-
-// The seam between the engine and a window, an audio device or nothing at all.
-class Backend {
-  public:
-    virtual ~Backend() = default;
-    virtual bool headless() const { return true; }
-    // Pumps window events into the world's input; false when the player closed the window.
-    virtual bool pollEvents(World&) { return true; }
-    virtual void present(World&) {}
-    // Writes a PNG of the current frame; on failure returns false and says why in err.
-    virtual bool screenshot(World&, const std::string& file, std::string& err) {
-        (void)file;
-        err = "this backend cannot draw";
-        return false;
-    }
-    virtual void audioPlay(AudioSource&) {}
-    virtual void audioStop(AudioSource&) {}
-    virtual void audioPause(AudioSource&) {}
-    // Length of a clip in seconds (0 when it cannot be read).
-    virtual double clipLength(const std::string& clip);
 };
 
 struct PointerEvent {

@@ -192,8 +192,8 @@ void AdMediation::showBanner(int position, int type) {
                     {{"op", "showBanner"}, {"position", position == 0 ? "top" : "bottom"}, {"type", type}});
     overlay::remove(banner_.get());
     Object& root = overlay::make("AdBanner", 90, 0);
-    Image& strip = overlay::image(root, "Strip", "ui_dim", {1080, 150},
-                                  {0, position == 0 ? 960 - 75.f : -960 + 75.f, 0});
+    Image& strip = overlay::image(root, "Strip", "ui_dim", {kScreenW, 150},
+                                  {0, position == 0 ? kScreenH / 2 - 75 : -kScreenH / 2 + 75, 0});
     strip.color = {0.15f, 0.15f, 0.2f, 0.9f};
     overlay::label(strip.object(), "Label", "Advert", {1000, 120}, 48, {}, {1, 1, 1, 1});
     root.setActive(true);

@@ -19,7 +19,7 @@ Object& make(const std::string& name, int sortOrder, float dimAlpha) {
     if (dimAlpha > 0) {
         auto* dim = root->addComponent<Image>();
         dim->sprite = "ui_dim";
-        dim->size = {1080, 1920};
+        dim->size = {kScreenW, kScreenH};
         dim->color = {0, 0, 0, dimAlpha};
     }
     return *root;

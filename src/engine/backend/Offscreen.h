@@ -23,7 +23,7 @@ struct Picture {
 class OffscreenFrame {
   public:
     // threads: bands drawn at once; 0 picks from the machine (at most 8).
-    explicit OffscreenFrame(int width = 1080, int height = 1920, int threads = 0);
+    explicit OffscreenFrame(int width = int(kScreenW), int height = int(kScreenH), int threads = 0);
     ~OffscreenFrame();
     OffscreenFrame(const OffscreenFrame&) = delete;
     OffscreenFrame& operator=(const OffscreenFrame&) = delete;

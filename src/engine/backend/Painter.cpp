@@ -22,14 +22,14 @@ Viewport Viewport::fit(int w, int h) {
     Viewport v;
     v.targetW = w;
     v.targetH = h;
-    v.scale = std::max(1e-4f, std::min(float(w) / kRefW, float(h) / kRefH));
-    v.x = std::floor((float(w) - kRefW * v.scale) / 2);
-    v.y = std::floor((float(h) - kRefH * v.scale) / 2);
+    v.scale = std::max(1e-4f, std::min(float(w) / kScreenW, float(h) / kScreenH));
+    v.x = std::floor((float(w) - kScreenW * v.scale) / 2);
+    v.y = std::floor((float(h) - kScreenH * v.scale) / 2);
     return v;
 }
 
 SDL_Rect Viewport::rect() const {
-    return {int(x), int(y), int(std::lround(kRefW * scale)), int(std::lround(kRefH * scale))};
+    return {int(x), int(y), int(std::lround(kScreenW * scale)), int(std::lround(kScreenH * scale))};
 }
 
 static Uint8 byte(float v) {
@@ -319,7 +319,7 @@ void Painter::drawCamera(const World& w, const Camera& cam) {
     if (auto* shake = cam.object().getComponent<CameraShake>(); shake && shake->enabled())
         pos = pos + shake->offset(w.time);
     float ppu = cam.pixelsPerUnit();
-    Affine view = vp_.fromReference() * Affine{ppu, 0, 0, -ppu, 540 - pos.x * ppu, 960 + pos.y * ppu};
+    Affine view = vp_.fromReference() * Affine{ppu, 0, 0, -ppu, kScreenW / 2 - pos.x * ppu, kScreenH / 2 + pos.y * ppu};
     SDL_Rect screen = vp_.rect(), mask{};
     bool hasMask = false, maskLooked = false;
     for (const WorldItem& it : items_) {
@@ -419,7 +419,7 @@ void Painter::drawUi(const Object& o, const Affine& canvasInv, double now) {
         else if (auto* txt = dynamic_cast<const Text*>(c.get()))
             drawText(*txt);
         else if (auto* ps = dynamic_cast<const ParticleSystem*>(c.get()))
-            drawParticles(*ps, vp_.fromReference() * Affine{1, 0, 0, -1, 540, 960} * canvasInv, now);
+            drawParticles(*ps, vp_.fromReference() * Affine{1, 0, 0, -1, kScreenW / 2, kScreenH / 2} * canvasInv, now);
     }
     for (auto& ch : o.children())
         drawUi(*ch, canvasInv, now);

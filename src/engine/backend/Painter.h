@@ -19,11 +19,10 @@
 
 namespace pt {
 
-// Where the 1080 x 1920 reference screen lands on a target, in target pixels.
+// Where the reference screen lands on a target, in target pixels.
 struct Viewport {
-    static constexpr float kRefW = 1080, kRefH = 1920;
     float x = 0, y = 0, scale = 1;
-    int targetW = 1080, targetH = 1920;
+    int targetW = int(kScreenW), targetH = int(kScreenH);
     // The reference screen letterboxed into a target of w x h pixels.
     static Viewport fit(int w, int h);
     SDL_Rect rect() const;

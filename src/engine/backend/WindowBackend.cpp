@@ -5,6 +5,7 @@
 
 #include <SDL_image.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -32,7 +33,7 @@ std::unique_ptr<Backend> WindowBackend::open(std::string& err) {
     }
     std::unique_ptr<WindowBackend> b(new WindowBackend());
     // Portrait at half the reference size, smaller still when the desktop is short.
-    int w = 540, h = 960;
+    int w = int(kScreenW / 2), h = int(kScreenH / 2);
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.h < h + 40) {
         h = std::max(320, usable.h - 40);
@@ -140,18 +141,21 @@ void WindowBackend::present(World& w) {
     painter_->draw(w, viewport());
     SDL_RenderPresent(renderer_);
     audio_->update();
-    pace(w.deltaTime);
 }
 
-// The runner steps a fixed time a frame; wait out the rest of it so the game runs at real speed.
-void WindowBackend::pace(double frameSeconds) {
+// The runner steps a fixed time a frame; between frames, wait out the rest of it (woken early by
+// nothing: input waits in SDL's queue for the next frame) so the game runs at real speed.
+void WindowBackend::drive(double step, const std::function<bool()>& frame) {
     using clock = std::chrono::steady_clock;
-    auto now = clock::now();
-    auto step = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(frameSeconds));
-    if (due_ == clock::time_point{} || now - due_ > std::chrono::milliseconds(250))
-        due_ = now; // first frame, or far behind (a stall, a dragged window): do not race to catch up
-    due_ += step;
-    if (now < due_) std::this_thread::sleep_until(due_);
+    auto length = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(step));
+    auto due = clock::now();
+    while (frame()) {
+        auto now = clock::now();
+        due += length;
+        if (now - due > std::chrono::milliseconds(250))
+            due = now; // far behind (a stall, a dragged window): do not race to catch up
+        if (now < due) std::this_thread::sleep_until(due);
+    }
 }
 
 bool WindowBackend::screenshot(World& w, const std::string& file, std::string& err) {
@@ -160,12 +164,12 @@ bool WindowBackend::screenshot(World& w, const std::string& file, std::string& e
     painter_->draw(w, vp);
     SDL_Rect r = vp.rect();
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* ref = SDL_CreateRGBSurfaceWithFormat(0, 1080, 1920, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* ref = SDL_CreateRGBSurfaceWithFormat(0, int(kScreenW), int(kScreenH), 32, SDL_PIXELFORMAT_ARGB8888);
     bool ok = shot && ref &&
               SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
     if (!ok) err = std::string("cannot read the window back: ") + SDL_GetError();
     // Saved at the reference size, like a headless screenshot.
-    if (ok && (r.w != 1080 || r.h != 1920)) {
+    if (ok && (r.w != int(kScreenW) || r.h != int(kScreenH))) {
         SDL_SetSurfaceBlendMode(shot, SDL_BLENDMODE_NONE);
         ok = SDL_BlitScaled(shot, nullptr, ref, nullptr) == 0;
         if (!ok) err = std::string("cannot scale the screenshot: ") + SDL_GetError();

@@ -1,6 +1,6 @@
-// The window backend: an SDL window showing the 1080 x 1920 reference screen letterboxed into
+// The window backend: an SDL window showing the reference screen letterboxed into
 // any window size, mouse and touch as pointer events in reference pixels, sounds through
-// SDL2_mixer, and real-time pacing of the runner's fixed steps.
+// SDL2_mixer, and the frame loop that paces the runner's fixed steps to real time.
 // Depends on World.h, Painter.h, Audio.h and SDL2.
 #pragma once
 
@@ -9,7 +9,6 @@
 
 #include <SDL.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -22,6 +21,7 @@ class WindowBackend : public Backend {
     ~WindowBackend() override;
 
     bool headless() const override { return false; }
+    void drive(double step, const std::function<bool()>& frame) override;
     bool pollEvents(World& w) override;
     void present(World& w) override;
     bool screenshot(World& w, const std::string& file, std::string& err) override;
@@ -33,7 +33,6 @@ class WindowBackend : public Backend {
     WindowBackend() = default;
     Viewport viewport() const;
     Vec2 fromWindow(float x, float y) const; // window points to reference pixels
-    void pace(double frameSeconds);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -43,7 +42,6 @@ class WindowBackend : public Backend {
     bool vsync_ = false;
     SDL_FingerID finger_ = -1; // the one touch that drives the pointer
     bool fingerDown_ = false;
-    std::chrono::steady_clock::time_point due_{};
 };
 
 } // namespace pt
