@@ -2,8 +2,9 @@
 // to the staging point and its name alone decides: "police" brings the policeman, the robber
 // runs off and the level completes; anything else flies back.
 //
-// The one-item variant of the pair selection: it keeps the shared fields, the group play and the
-// story hook, and replaces the tap, the flight and both outcome sequences with one-item forms.
+// The one-item variant of the pair selection: one pick makes a try, the name "police" is right,
+// the hint hands learn the outcome at arrival, the indicator is reset at the shake and again at
+// the reset, and the story starts 1 s after the match opening.
 #pragma once
 
 #include "game/mechanics/PairSelection.h"
@@ -16,28 +17,22 @@ class BoyEscapeLevel : public PairSelection {
     Ref<Object> Decoit;
     Ref<Object> Policeman;
 
-    // Hides the two-pick tap of the pair selection; the item buttons are bound to this one.
-    void ObjectSelectFun(Object* selectedObj);
+    int picksPerTry() const override { return 1; }
+    bool isRight(const Object& o1, const Object*) const override { return o1.name == "police"; }
+    float openingWait() const override { return 1; }
+    HintAt hintAt() const override { return HintAt::Arrival; }
+    ResetIndicatorAt resetIndicatorAt() const override { return ResetIndicatorAt::Both; }
+    MatchSoundAt matchSoundAt() const override { return MatchSoundAt::AfterMagic; }
 
     static void describe(TypeBuilder<BoyEscapeLevel>& b);
 
   protected:
     void startLevel() override;
-    // The steps after the match opening; o2 is unused, there is only one item.
+    // The steps after the match opening; o2 is null, there is only one item.
     Sequence Story(Object* o1, Object* o2) override;
 
   private:
     void PlaySound();
-    void CheckSame(Object* obj1);
-    void ResetScale(Object* o);
-    Sequence NotMatchLogic(Object* o);
-    Sequence MatchLogic(Object* o1);
-    void NotMatchReset(Object* o);
-
-    Ref<Object> preparent;
-    // From the tap until the item arrives: a second tap would start a second flight and overwrite
-    // preparent, so the first item could never find its way home.
-    bool itemInFlight = false;
 };
 
 } // namespace pt

@@ -26,7 +26,7 @@ void PairSelection::GroupPlay(ParticleSystem& effect) {
 
 void PairSelection::ObjectSelectFun(Object* selectedObj) {
     if (GameManager::instance->isLevelPause) return;
-    // A pair already on its way: no third item may join it before it arrives.
+    // A try already on its way: no further item may join it before it arrives.
     if (pairInFlight) return;
     Object& picked = need(selectedObj, "the tapped item");
     SoundManager::i->Play("tap");
@@ -34,6 +34,10 @@ void PairSelection::ObjectSelectFun(Object* selectedObj) {
 
     MarkButtons(picked, !selectedObj1);
 
+    if (picksPerTry() == 1) {
+        CheckSame(&picked, nullptr);
+        return;
+    }
     if (!selectedObj1) {
         selectedObj1 = &picked;
         return;
@@ -68,32 +72,42 @@ void PairSelection::MarkButtons(Object& picked, bool handHints) {
     }
 }
 
+std::vector<Object*> PairSelection::tryItems(Object* o1, Object* o2) {
+    if (!o2) return {o1};
+    return {o1, o2};
+}
+
 void PairSelection::CheckSame(Object* obj1, Object* obj2) {
+    bool right = isRight(*obj1, obj2);
     preparent1 = obj1->parent();
-    preparent2 = obj2->parent();
-    for (Object* o : {obj1, obj2})
+    preparent2 = obj2 ? obj2->parent() : nullptr;
+    std::vector<Object*> items = tryItems(obj1, obj2);
+    for (Object* o : items)
         doLocalRotate(*o, {0, 0, 180}, 0.1f, RotateMode::FastBeyond360)
             .setEase(Ease::Linear)
             .setLoops(8, LoopType::Incremental);
-    obj1->setParent(parent.get());
-    obj2->setParent(parent.get());
-    CheckMatch(obj1, obj2);
+    for (Object* o : items)
+        o->setParent(parent.get());
+    if (hintAt() == HintAt::Flight) CheckMatch(right);
     if (spinSoundAt() == SpinSoundAt::BeforeFlyIns) SoundManager::i->Play("magicspin");
-    doLocalMove(*obj1, {0, 0, 0}, 0.3f).setEase(Ease::Linear);
-    if (spinSoundAt() == SpinSoundAt::BetweenFlyIns) SoundManager::i->Play("magicspin");
     pairInFlight = true;
     Ref<Object> a = obj1, b = obj2;
-    doLocalMove(*obj2, {0, 0, 0}, 0.3f).setEase(Ease::Linear).onComplete([this, a, b] {
-        pairInFlight = false;
-        if (a->tag == b->tag)
-            startSequence(*this, MatchLogic(a.get(), b.get()));
-        else
-            startSequence(*this, NotMatchLogic(a.get(), b.get()));
-    });
+    for (size_t k = 0; k < items.size(); ++k) {
+        Tween& fly = doLocalMove(*items[k], {0, 0, 0}, 0.3f).setEase(Ease::Linear);
+        if (k + 1 == items.size())
+            fly.onComplete([this, a, b, right] {
+                pairInFlight = false;
+                if (right)
+                    startSequence(*this, MatchLogic(a.get(), b.get()));
+                else
+                    startSequence(*this, NotMatchLogic(a.get(), b.get()));
+            });
+        if (k == 0 && spinSoundAt() == SpinSoundAt::AfterFirstFlyIn) SoundManager::i->Play("magicspin");
+    }
 }
 
-void PairSelection::CheckMatch(Object* o1, Object* o2) {
-    if (o1->tag == o2->tag)
+void PairSelection::CheckMatch(bool right) {
+    if (right)
         _LevelEssentials->DestroyHint();
     else
         _LevelEssentials->HideHint();
@@ -101,31 +115,33 @@ void PairSelection::CheckMatch(Object* o1, Object* o2) {
 
 void PairSelection::ResetScale(Object* o1, Object* o2) {
     o1->localScale = {1, 1, 1};
-    o2->localScale = {1, 1, 1};
+    if (o2) o2->localScale = {1, 1, 1};
 }
 
 Sequence PairSelection::NotMatchLogic(Object* o1, Object* o2) {
+    if (hintAt() == HintAt::Arrival) _LevelEssentials->HideHint();
     GameManager::instance->setLevelPause(true);
     o1->setParent(preparent1.get());
-    o2->setParent(preparent2.get());
+    if (o2) o2->setParent(preparent2.get());
     childAt(*preparent1, preparent1->childCount() - 1).setSiblingIndex(0);
-    childAt(*preparent2, preparent2->childCount() - 1).setSiblingIndex(0);
+    if (o2) childAt(*preparent2, preparent2->childCount() - 1).setSiblingIndex(0);
     GroupPlay(*magic);
     SoundManager::i->Play("shimmer");
-    doLocalMove(*o1, {0, 0, 0}, 0.3f).setDelay(1).setEase(Ease::Linear);
     Ref<Object> a = o1, b = o2;
-    doLocalMove(*o2, {0, 0, 0}, 0.3f).setDelay(1).setEase(Ease::Linear).onComplete([this, a, b] {
-        NotMatchReset(a.get(), b.get());
-    });
+    std::vector<Object*> items = tryItems(o1, o2);
+    for (size_t k = 0; k < items.size(); ++k) {
+        Tween& back = doLocalMove(*items[k], {0, 0, 0}, 0.3f).setDelay(1).setEase(Ease::Linear);
+        if (k + 1 == items.size()) back.onComplete([this, a, b] { NotMatchReset(a.get(), b.get()); });
+    }
     co_await wait(0.8f);
 
-    if (resetIndicatorAt() == ResetIndicatorAt::ShakeStep) _LevelEssentials->ResetIndicator();
+    if (resetIndicatorAt() != ResetIndicatorAt::NotMatchReset) _LevelEssentials->ResetIndicator();
     need(world().findFirst<CameraShake>(), "the camera shake").restartAndPlay();
     logInfo("Not Match");
 }
 
 void PairSelection::NotMatchReset(Object* o1, Object* o2) {
-    ResetScale(&need(o1, "first item"), &need(o2, "second item"));
+    ResetScale(&need(o1, "first item"), o2 ? &need(o2, "second item") : nullptr);
     for (size_t i = 0; i < SelectableButtons.size(); ++i) {
         Object& b = *SelectableButtons[i];
         component<Image>(b).setEnabled(true);
@@ -134,19 +150,20 @@ void PairSelection::NotMatchReset(Object* o1, Object* o2) {
     }
     selectedObj1 = nullptr;
     GameManager::instance->setLevelPause(false);
-    if (resetIndicatorAt() == ResetIndicatorAt::NotMatchReset) _LevelEssentials->ResetIndicator();
+    if (resetIndicatorAt() != ResetIndicatorAt::ShakeStep) _LevelEssentials->ResetIndicator();
 }
 
 Sequence PairSelection::MatchLogic(Object* o1, Object* o2) {
     auto& gm = *GameManager::instance;
     gm.setHintButton(false);
+    if (hintAt() == HintAt::Arrival) _LevelEssentials->DestroyHint();
     gm.setLevelPause(true);
     GroupPlay(*magicmatch);
     if (matchSoundAt() == MatchSoundAt::BeforeMatchLog) SoundManager::i->Play("matchtask");
     logInfo("Match");
     GroupPlay(*magic);
     if (matchSoundAt() == MatchSoundAt::AfterMagic) SoundManager::i->Play("matchtask");
-    co_await wait(1.2f);
+    co_await wait(openingWait());
 
     startSequence(*this, Story(o1, o2));
 }

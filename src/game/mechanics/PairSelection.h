@@ -4,12 +4,15 @@
 //
 // A level script derives from it, adds its own fields, and gives:
 //   startLevel()       what the level does when its scene starts (after the descriptor look-up)
-//   Story(o1, o2)      its story script, started 1.2 s after the right pair arrives
+//   Story(o1, o2)      its story script, started openingWait() after the right pair arrives
 // and may change these named variation points:
+//   picksPerTry()      how many picks make a try (two; the escape level sends every pick alone)
+//   isRight(o1, o2)    what counts as right (equal tags; o2 is null for a one-pick try)
+//   openingWait()      the wait between the match opening and the story (1.2 s)
+//   hintAt()           when the hint hands learn the outcome: while the items fly, or at arrival
 //   resetIndicatorAt() where the not-match sequence calls the descriptor's ResetIndicator
-//   spinSoundAt()      where "magicspin" plays among the two fly-ins of CheckSame
+//   spinSoundAt()      where "magicspin" plays among the fly-ins of CheckSame
 //   matchSoundAt()     where "matchtask" plays in the common opening of the match
-// The one-item variant of the escape level derives from it too and replaces the tap itself.
 #pragma once
 
 #include "engine/Components.h"
@@ -34,12 +37,22 @@ class PairSelection : public Component {
     void ObjectSelectFun(Object* selectedObj);
     void start() override;
 
-    // Where ResetIndicator runs in the not-match sequence.
-    enum class ResetIndicatorAt { NotMatchReset, ShakeStep };
+    // How many picks make a try: 2, or 1 (every pick flies alone and decides alone).
+    virtual int picksPerTry() const { return 2; }
+    // Whether the try is right; o2 is null when a try is one pick.
+    virtual bool isRight(const Object& o1, const Object* o2) const { return o2 && o1.tag == o2->tag; }
+    // Seconds between the match opening and the start of Story.
+    virtual float openingWait() const { return 1.2f; }
+    // When the hint hands learn the outcome: destroyed or hidden as the items start to fly, or
+    // destroyed in the match opening and hidden when the not-match sequence starts.
+    enum class HintAt { Flight, Arrival };
+    virtual HintAt hintAt() const { return HintAt::Flight; }
+    // Where ResetIndicator runs in the not-match sequence (Both: at the shake and at the reset).
+    enum class ResetIndicatorAt { NotMatchReset, ShakeStep, Both };
     virtual ResetIndicatorAt resetIndicatorAt() const { return ResetIndicatorAt::NotMatchReset; }
-    // "magicspin": between the two fly-ins, or before both.
-    enum class SpinSoundAt { BetweenFlyIns, BeforeFlyIns };
-    virtual SpinSoundAt spinSoundAt() const { return SpinSoundAt::BetweenFlyIns; }
+    // "magicspin": after the first fly-in starts, or before any.
+    enum class SpinSoundAt { AfterFirstFlyIn, BeforeFlyIns };
+    virtual SpinSoundAt spinSoundAt() const { return SpinSoundAt::AfterFirstFlyIn; }
     // "matchtask": before the "Match" log line, or after it and the second group play of magic.
     enum class MatchSoundAt { BeforeMatchLog, AfterMagic };
     virtual MatchSoundAt matchSoundAt() const { return MatchSoundAt::BeforeMatchLog; }
@@ -48,34 +61,42 @@ class PairSelection : public Component {
     virtual void startLevel() {}
     virtual Sequence Story(Object* o1, Object* o2) = 0;
 
+    // The steps of a try; o2 (and preparent2) stay null when a try is one pick.
     void MarkButtons(Object& picked, bool handHints);
     void CheckSame(Object* obj1, Object* obj2);
-    void CheckMatch(Object* o1, Object* o2);
+    void CheckMatch(bool right);
     void ResetScale(Object* o1, Object* o2);
     Sequence NotMatchLogic(Object* o1, Object* o2);
     Sequence MatchLogic(Object* o1, Object* o2);
     void NotMatchReset(Object* o1, Object* o2);
+    // The items of a try, in pick order.
+    static std::vector<Object*> tryItems(Object* o1, Object* o2);
     // Plays an effect once for each of its children, then the child's own effect.
     static void GroupPlay(ParticleSystem& effect);
 
     Ref<Object> selectedObj1;
     Ref<Object> preparent1, preparent2;
     Ref<LevelEssentials> _LevelEssentials;
-    bool pairInFlight = false; // from the second pick until the pair arrives
+    bool pairInFlight = false; // from the last pick of a try until its items arrive
 
-    template <class T> static void describeShared(TypeBuilder<T>& b) {
+    // The fields the scene file fills in, and the tap every item button is bound to.
+    template <class T> static void describeEditable(TypeBuilder<T>& b) {
         b.field("magic", &PairSelection::magic)
             .field("magicmatch", &PairSelection::magicmatch)
             .field("SelectableButtons", &PairSelection::SelectableButtons)
             .field("parent", &PairSelection::parent)
             .field("Outlines", &PairSelection::Outlines)
             .field("selectionpanel", &PairSelection::selectionpanel)
-            .readOnly("selectedObj1", &PairSelection::selectedObj1)
+            .op("ObjectSelectFun", &PairSelection::ObjectSelectFun);
+    }
+    // The editable fields and the two-pick state, for every level of two picks a try.
+    template <class T> static void describeShared(TypeBuilder<T>& b) {
+        describeEditable(b);
+        b.readOnly("selectedObj1", &PairSelection::selectedObj1)
             .readOnly("preparent1", &PairSelection::preparent1)
             .readOnly("preparent2", &PairSelection::preparent2)
             .readOnly("_LevelEssentials", &PairSelection::_LevelEssentials)
-            .readOnly("pairInFlight", &PairSelection::pairInFlight)
-            .op("ObjectSelectFun", &PairSelection::ObjectSelectFun);
+            .readOnly("pairInFlight", &PairSelection::pairInFlight);
     }
 };
 
