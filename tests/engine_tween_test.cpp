@@ -169,3 +169,63 @@ TEST_F(Tweens, FadeAndFillAmount) {
     EXPECT_FLOAT_EQ(img->fillAmount, 0.2f);
     EXPECT_FLOAT_EQ(sr->color.r, 1) << "only alpha fades";
 }
+
+// Handles name one tween: once it has ended, its slot may hold a new tween that the old handle
+// must not reach.
+TEST_F(Tweens, AHandleOfAnEndedTweenDoesNothing) {
+    int calls = 0;
+    TweenHandle first = doLocalMoveX(*o, 10, 0.1f);
+    runTo(0.5);
+    EXPECT_FALSE(first.alive());
+    TweenHandle second = doLocalMoveX(*o, 20, 1).setEase(Ease::Linear);
+    first.setEase(Ease::OutBack).setDelay(5).setLoops(-1).onComplete([&] { calls += 100; });
+    first.kill();
+    second.onComplete([&] { ++calls; });
+    EXPECT_TRUE(second.alive());
+    runTo(1.0);
+    EXPECT_NEAR(o->localPosition.x, 15, 1e-3);
+    runTo(2);
+    EXPECT_EQ(calls, 1);
+    TweenHandle none;
+    none.kill();
+    EXPECT_FALSE(none.setEase(Ease::Linear).alive());
+}
+
+// Of tweens on one value the newest is applied last, also after older ones died around it and
+// a new tween took a dead one's slot. All three below end in the same frame.
+TEST_F(Tweens, KilledTweensLeaveTheOthersInTheirOrder) {
+    std::vector<TweenHandle> h;
+    for (float end : {10.f, 20.f, 30.f, 40.f})
+        h.push_back(doLocalMoveX(*o, end, 1).setEase(Ease::Linear));
+    runTo(0.25);
+    h[3].kill();
+    h[1].kill();
+    EXPECT_EQ(world->tweens.live(), 2u);
+    runTo(0.5);
+    doLocalMoveX(*o, 50, 0.5f);
+    runTo(2);
+    EXPECT_FLOAT_EQ(o->localPosition.x, 50);
+    EXPECT_EQ(world->tweens.live(), 0u);
+    EXPECT_FALSE(h[0].alive());
+}
+
+// A completion callback that unloads the scene frees the targets of tweens later in the same
+// frame: those must die untouched (the sanitizers catch a touch).
+TEST_F(Tweens, TargetsFreedByAnEarlierCallbackInTheSameFrame) {
+    Object* later = world->createObject("Later");
+    auto* sr = later->addComponent<SpriteRenderer>();
+    int laterDone = 0;
+    doLocalMoveX(*o, 1, 0.1f).onComplete([&] {
+        world->loadParsed("Empty", 0, "empty.json", nlohmann::json{{"objects", nlohmann::json::array()}});
+    });
+    TweenHandle move = doLocalMoveY(*later, 1, 0.1f).onComplete([&] { ++laterDone; });
+    doFade(*sr, 0, 0.1f).onComplete([&] { ++laterDone; });
+    runTo(0.5);
+    EXPECT_EQ(laterDone, 0);
+    EXPECT_FALSE(move.alive());
+    EXPECT_EQ(world->tweens.live(), 0u);
+    Object* fresh = world->createObject("Fresh");
+    doLocalMoveX(*fresh, 3, 0.1f);
+    runTo(1);
+    EXPECT_FLOAT_EQ(fresh->localPosition.x, 3);
+}

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <ostream>
+#include <unordered_set>
 
 namespace pt {
 
@@ -157,17 +158,24 @@ void Monkey::check() {
                " (" + std::to_string(completions_) + " completions, " + std::to_string(purchases_) +
                " purchases)");
 
-    // A tween of a destroyed object may live until the next tween update, never longer.
-    std::set<std::pair<const Tween*, double>> dead;
-    for (auto& t : w_.tweens.all()) {
-        if (t->killed || t->life->alive) continue;
-        std::pair<const Tween*, double> key{t.get(), t->created};
-        if (deadTweens_.count(key))
-            breaks(std::string("a ") + tweenKindName(t->kind) +
-                   " tween of a destroyed object is still running");
-        dead.insert(key);
+    // A tween dies with what it animates: its target is loaded, its sprite or image still on it.
+    if (auto tweens = w_.tweens.all(); !tweens.empty()) {
+        std::unordered_set<const Object*> loaded;
+        w_.forEachObject([&](Object& o) { loaded.insert(&o); });
+        for (const Tween* t : tweens) {
+            bool ok = loaded.count(t->target) != 0;
+            if (ok && t->comp) {
+                ok = false;
+                for (auto& c : t->target->components())
+                    ok = ok || c.get() == t->comp;
+            }
+            if (!ok) {
+                breaks(std::string("a ") + tweenKindName(t->kind) + " tween of a destroyed " +
+                       (t->comp ? "component" : "object") + " is still running");
+                break;
+            }
+        }
     }
-    deadTweens_ = std::move(dead);
 
     // Noticed, not an invariant: a thing the levels leave picked up when the finger lifts goes on
     // following every later drag, wherever it starts. The levels let go in the release frame.

@@ -7,7 +7,8 @@
 //     the build yet is the one error let through);
 //   - the coin balance is 50 x completions - 50 x purchases (from its value at the start), every
 //     change is one of those two, and it is never negative;
-//   - every tween belongs to a live object (a tween of a destroyed object is gone a frame later);
+//   - every running tween's target is a loaded object, and a fade's sprite or a fill's image is
+//     still one of its components (a tween dies with what it animates);
 //   - the number of timed sequences, tweens and objects stays bounded.
 // It is a driver: the run loop calls drive() once before every frame.
 // Depends on Autoplay.h, the engine and the game manager.
@@ -65,8 +66,6 @@ class Monkey {
     long completions_ = 0, purchases_ = 0;
     bool cameraWasOn_ = false;
 
-    // Tweens seen with a destroyed target at the end of the last frame: (tween, its start time).
-    std::set<std::pair<const Tween*, double>> deadTweens_;
     size_t maxObjects_ = 0, maxSequences_ = 0, maxTweens_ = 0;
     // Dragged things still following the pointer at the end of a release frame.
     long glued_ = 0;

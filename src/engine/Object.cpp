@@ -11,6 +11,7 @@ namespace pt {
 
 Component::~Component() {
     life_->alive = false;
+    if (object_ && object_->tweenCount_ && object_->world_) object_->world_->tweens.targetGone(this);
 }
 
 World& Component::world() const {
@@ -31,6 +32,7 @@ Object::Object(std::string n) : name(std::move(n)) {}
 
 Object::~Object() {
     life_->alive = false;
+    if (tweenCount_ && world_) world_->tweens.targetGone(this);
     components_.clear();
     children_.clear();
 }

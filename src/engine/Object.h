@@ -178,6 +178,7 @@ class Object {
     friend class Scene;
     friend class Component;
     friend struct Builder;
+    friend class TweenRunner;
     Component* attach(std::unique_ptr<Component> c, const TypeInfo& type);
     std::unique_ptr<Object> detach();
     void adopt(std::unique_ptr<Object> child, int index);
@@ -191,6 +192,8 @@ class Object {
     std::vector<std::unique_ptr<Component>> components_;
     bool active_ = true;
     bool destroyPending_ = false;
+    // Live tweens of this object and its components: when not zero, destruction tells the runner.
+    unsigned tweenCount_ = 0;
 };
 
 const TypeInfo& typeOf(std::type_index t);

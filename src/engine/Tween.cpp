@@ -1,5 +1,6 @@
-// Tweens: creation helpers and the runner. Each tween captures its start value when its delay
-// is over and is evaluated from the time since it was made, so frame rate does not drift it.
+// Tweens: easing, evaluation, handles, the runner and the creation helpers. Each tween captures
+// its start value when its delay is over and is evaluated from the time since it was made, so
+// frame rate does not drift it.
 #include "Tween.h"
 
 #include "Components.h"
@@ -125,7 +126,7 @@ static float shortestTurn(float a, float b) {
 static void begin(Tween& tw) {
     tw.started = true;
     tw.from = read(tw);
-    Vec3 to = tw.to;
+    Vec3 to = tw.change; // the end value, until now
     switch (tw.kind) {
     case TweenKind::LocalMoveX:
         to = {to.x, tw.from.y, tw.from.z};
@@ -177,90 +178,232 @@ static bool evaluate(Tween& tw, double t) {
     return finished;
 }
 
-Tween& TweenRunner::add(std::unique_ptr<Tween> t) {
-    tweens_.push_back(std::move(t));
-    return *tweens_.back();
+// ---- handles ----
+
+Tween* TweenHandle::get() const {
+    return runner_ ? runner_->find(slot_, gen_) : nullptr;
+}
+
+TweenHandle TweenHandle::setEase(Ease e) const {
+    if (Tween* t = get()) t->ease = e;
+    return *this;
+}
+
+TweenHandle TweenHandle::setDelay(float s) const {
+    if (Tween* t = get()) t->delay = s;
+    return *this;
+}
+
+TweenHandle TweenHandle::setLoops(int count, LoopType type) const {
+    if (Tween* t = get()) {
+        t->loops = count;
+        t->loopType = type;
+    }
+    return *this;
+}
+
+TweenHandle TweenHandle::onComplete(std::function<void()> fn) const {
+    Tween* t = get();
+    if (!t) return *this;
+    auto& pool = runner_->callbacks_;
+    if (t->complete) {
+        pool[t->complete - 1] = std::move(fn);
+    } else if (!runner_->freeCallbacks_.empty()) {
+        t->complete = runner_->freeCallbacks_.back() + 1;
+        runner_->freeCallbacks_.pop_back();
+        pool[t->complete - 1] = std::move(fn);
+    } else {
+        pool.push_back(std::move(fn));
+        t->complete = uint32_t(pool.size());
+    }
+    return *this;
+}
+
+void TweenHandle::kill() const {
+    if (Tween* t = get()) runner_->retire(*t, true);
+}
+
+// ---- the runner ----
+
+Tween* TweenRunner::find(uint32_t slot, uint32_t gen) {
+    settleDeaths(); // a stale target must not be touched through its tween
+    if (slot >= slots_.size() || slots_[slot].gen != gen) return nullptr;
+    return &tweens_[slots_[slot].index];
+}
+
+TweenHandle TweenRunner::add(const Tween& fresh) {
+    // Before the new tween goes in: its target may sit where a destroyed one was.
+    settleDeaths();
+    uint32_t slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slot = uint32_t(slots_.size());
+        slots_.push_back({});
+    }
+    slots_[slot].index = uint32_t(tweens_.size());
+    tweens_.push_back(fresh);
+    Tween& tw = tweens_.back();
+    tw.slot = slot;
+    tw.complete = 0;
+    tw.started = tw.killed = false;
+    ++tw.target->tweenCount_;
+    ++live_;
+    return {this, slot, slots_[slot].gen};
+}
+
+void TweenRunner::retire(Tween& tw, bool targetAlive) {
+    tw.killed = true;
+    ++slots_[tw.slot].gen;
+    freeSlots_.push_back(tw.slot);
+    if (tw.complete) {
+        callbacks_[tw.complete - 1] = nullptr;
+        freeCallbacks_.push_back(tw.complete - 1);
+        tw.complete = 0;
+    }
+    if (targetAlive) --tw.target->tweenCount_;
+    --live_;
+}
+
+// Kills the tweens of every target destroyed since the last call: one pass, only after deaths.
+void TweenRunner::settleDeaths() {
+    if (gone_.empty()) return;
+    std::less<const void*> before;
+    std::sort(gone_.begin(), gone_.end(), before);
+    auto isGone = [&](const void* p) {
+        return p && std::binary_search(gone_.begin(), gone_.end(), p, before);
+    };
+    for (Tween& tw : tweens_) {
+        if (tw.killed) continue;
+        bool objectGone = isGone(tw.target);
+        if (objectGone || isGone(tw.comp)) retire(tw, !objectGone);
+    }
+    gone_.clear();
+}
+
+// Runs tween i for this frame: start value, value, and on the last frame its callback.
+void TweenRunner::step(size_t i, double now) {
+    Tween& tw = tweens_[i];
+    double t = now - tw.created - double(tw.delay);
+    if (t < -1e-4) return;
+    bool done = false;
+    World::guard(
+        [&] {
+            if (!tw.started) begin(tw);
+            done = evaluate(tw, std::max(0.0, t));
+        },
+        "tween");
+    if (!done) return;
+    std::function<void()> fn;
+    if (tw.complete) fn = std::move(callbacks_[tw.complete - 1]);
+    retire(tw, true);
+    // The callback may add tweens (tweens_ can grow and move), kill them or destroy targets.
+    if (fn) World::guard(fn, "tween completion");
 }
 
 void TweenRunner::update(double now) {
-    size_t n = tweens_.size();
+    settleDeaths();
+    // One pass: run each tween and close the gaps the dead left, in order. Tweens made during
+    // the pass (by callbacks) wait for the next frame, as they would have been made after it.
+    size_t n = tweens_.size(), kept = 0;
     for (size_t i = 0; i < n; ++i) {
-        Tween& tw = *tweens_[i];
-        if (tw.killed) continue;
-        if (!tw.life->alive) {
-            tw.killed = true;
-            continue;
+        if (!tweens_[i].killed) {
+            if (!gone_.empty()) settleDeaths(); // an earlier callback destroyed targets
+            if (!tweens_[i].killed) step(i, now);
         }
-        double t = now - tw.created - double(tw.delay);
-        if (t < -1e-4) continue;
-        bool done = false;
-        World::guard(
-            [&] {
-                if (!tw.started) begin(tw);
-                done = evaluate(tw, std::max(0.0, t));
-            },
-            "tween");
-        if (!done) continue;
-        tw.killed = true;
-        if (tw.complete) {
-            auto fn = std::move(tw.complete); // may add tweens: tweens_ can grow here
-            World::guard(fn, "tween completion");
+        if (tweens_[i].killed) continue;
+        if (kept != i) {
+            tweens_[kept] = tweens_[i];
+            slots_[tweens_[kept].slot].index = uint32_t(kept);
+            tweens_[i].killed = true; // a gap until the array is closed up
         }
+        ++kept;
     }
-    std::erase_if(tweens_, [](const std::unique_ptr<Tween>& t) { return t->killed; });
+    for (size_t i = n; i < tweens_.size(); ++i) {
+        if (tweens_[i].killed) continue;
+        if (kept != i) {
+            tweens_[kept] = tweens_[i];
+            slots_[tweens_[kept].slot].index = uint32_t(kept);
+        }
+        ++kept;
+    }
+    tweens_.resize(kept);
 }
 
-int killTweens(Object& o) {
+void TweenRunner::clear() {
+    settleDeaths();
+    for (Tween& tw : tweens_)
+        if (!tw.killed) retire(tw, true);
+    tweens_.clear();
+}
+
+std::vector<const Tween*> TweenRunner::all() {
+    settleDeaths();
+    std::vector<const Tween*> out;
+    for (const Tween& tw : tweens_)
+        if (!tw.killed) out.push_back(&tw);
+    return out;
+}
+
+int TweenRunner::killAllOf(const Object& o) {
+    settleDeaths();
     int n = 0;
-    for (auto& t : World::current().tweens.all())
-        if (!t->killed && t->target == &o && t->life->alive) {
-            t->killed = true;
+    for (Tween& tw : tweens_)
+        if (!tw.killed && tw.target == &o) {
+            retire(tw, true);
             ++n;
         }
     return n;
 }
 
-static Tween& make(Object& o, Component* comp, const std::shared_ptr<Life>& life, TweenKind k, Vec3 to,
-                   float dur) {
-    auto t = std::make_unique<Tween>();
-    t->kind = k;
-    t->target = &o;
-    t->comp = comp;
-    t->life = life;
-    t->to = to;
-    t->duration = dur;
-    t->created = World::current().time;
-    return World::current().tweens.add(std::move(t));
+int killTweens(Object& o) {
+    return o.world().tweens.killAllOf(o);
 }
 
-Tween& doMove(Object& o, Vec3 e, float d) {
-    return make(o, nullptr, o.life(), TweenKind::Move, e, d);
+// The target's own world runs the tween.
+static TweenHandle make(Object& o, Component* comp, TweenKind k, Vec3 to, float dur,
+                        RotateMode mode = RotateMode::Fast) {
+    // An object gets its scene and its world together; one still being built has neither.
+    if (!o.scene()) throw std::logic_error("a tween of '" + o.name + "', which is in no world yet");
+    World& w = o.world();
+    Tween fresh;
+    fresh.kind = k;
+    fresh.target = &o;
+    fresh.comp = comp;
+    fresh.change = to;
+    fresh.duration = dur;
+    fresh.rotateMode = mode;
+    fresh.created = w.time;
+    return w.tweens.add(fresh);
 }
-Tween& doLocalMove(Object& o, Vec3 e, float d) {
-    return make(o, nullptr, o.life(), TweenKind::LocalMove, e, d);
+
+TweenHandle doMove(Object& o, Vec3 e, float d) {
+    return make(o, nullptr, TweenKind::Move, e, d);
 }
-Tween& doLocalMoveX(Object& o, float e, float d) {
-    return make(o, nullptr, o.life(), TweenKind::LocalMoveX, {e, 0, 0}, d);
+TweenHandle doLocalMove(Object& o, Vec3 e, float d) {
+    return make(o, nullptr, TweenKind::LocalMove, e, d);
 }
-Tween& doLocalMoveY(Object& o, float e, float d) {
-    return make(o, nullptr, o.life(), TweenKind::LocalMoveY, {0, e, 0}, d);
+TweenHandle doLocalMoveX(Object& o, float e, float d) {
+    return make(o, nullptr, TweenKind::LocalMoveX, {e, 0, 0}, d);
 }
-Tween& doLocalMoveZ(Object& o, float e, float d) {
-    return make(o, nullptr, o.life(), TweenKind::LocalMoveZ, {0, 0, e}, d);
+TweenHandle doLocalMoveY(Object& o, float e, float d) {
+    return make(o, nullptr, TweenKind::LocalMoveY, {0, e, 0}, d);
 }
-Tween& doScale(Object& o, Vec3 e, float d) {
-    return make(o, nullptr, o.life(), TweenKind::Scale, e, d);
+TweenHandle doLocalMoveZ(Object& o, float e, float d) {
+    return make(o, nullptr, TweenKind::LocalMoveZ, {0, 0, e}, d);
 }
-Tween& doLocalRotate(Object& o, Vec3 e, float d, RotateMode mode) {
-    Tween& t = make(o, nullptr, o.life(), TweenKind::LocalRotate, e, d);
-    t.rotateMode = mode;
-    return t;
+TweenHandle doScale(Object& o, Vec3 e, float d) {
+    return make(o, nullptr, TweenKind::Scale, e, d);
 }
-Tween& doFade(SpriteRenderer& s, float a, float d) {
-    return make(s.object(), &s, s.life(), TweenKind::Fade, {a, 0, 0}, d);
+TweenHandle doLocalRotate(Object& o, Vec3 e, float d, RotateMode mode) {
+    return make(o, nullptr, TweenKind::LocalRotate, e, d, mode);
 }
-Tween& doFillAmount(Image& img, float f, float d) {
-    return make(img.object(), &img, img.life(), TweenKind::Fill, {f, 0, 0}, d);
+TweenHandle doFade(SpriteRenderer& s, float a, float d) {
+    return make(s.object(), &s, TweenKind::Fade, {a, 0, 0}, d);
+}
+TweenHandle doFillAmount(Image& img, float f, float d) {
+    return make(img.object(), &img, TweenKind::Fill, {f, 0, 0}, d);
 }
 
 } // namespace pt
