@@ -93,7 +93,7 @@ void PairSelection::CheckSame(Object* obj1, Object* obj2) {
     pairInFlight = true;
     Ref<Object> a = obj1, b = obj2;
     for (size_t k = 0; k < items.size(); ++k) {
-        Tween& fly = doLocalMove(*items[k], {0, 0, 0}, 0.3f).setEase(Ease::Linear);
+        TweenHandle fly = doLocalMove(*items[k], {0, 0, 0}, 0.3f).setEase(Ease::Linear);
         if (k + 1 == items.size())
             fly.onComplete([this, a, b, right] {
                 pairInFlight = false;
@@ -130,7 +130,7 @@ Sequence PairSelection::NotMatchLogic(Object* o1, Object* o2) {
     Ref<Object> a = o1, b = o2;
     std::vector<Object*> items = tryItems(o1, o2);
     for (size_t k = 0; k < items.size(); ++k) {
-        Tween& back = doLocalMove(*items[k], {0, 0, 0}, 0.3f).setDelay(1).setEase(Ease::Linear);
+        TweenHandle back = doLocalMove(*items[k], {0, 0, 0}, 0.3f).setDelay(1).setEase(Ease::Linear);
         if (k + 1 == items.size()) back.onComplete([this, a, b] { NotMatchReset(a.get(), b.get()); });
     }
     co_await wait(0.8f);
