@@ -1,9 +1,10 @@
-// Drawing: the rules of the painter on tiny scenes built in code (which way is up, turns,
+// Drawing: the rules of the draw list and its software sink on tiny scenes built in code (which way is up, turns,
 // mirrors, draw order, masks, letterboxing), then pictures of the fire level taken by the real
 // binary headless and in a window under Xvfb.
 #include "harness.h"
 
 #include "engine/Components.h"
+#include "engine/DrawList.h"
 #include "engine/Journal.h"
 #include "engine/Registry.h"
 #include "engine/World.h"
@@ -416,3 +417,33 @@ TEST(LevelPictures, WindowedGameRunsUnderXvfb) {
 }
 
 } // namespace
+
+// Damage between two frames: nothing when nothing moved, the old and the new place of what
+// moved, the whole target when the window changed size or the background its colour.
+TEST(DrawList, DamageCoversWhatMovedAndNothingElse) {
+    Stage s;
+    s.sprite("baby_hair", {0, 0, 0});
+    SpriteRenderer* mover = s.sprite("baby_body", {-2, 0, 0}, 1);
+    s.rect({0, 700, 0}, {200, 100}, {1, 0, 0, 1});
+    const SpriteCatalog& cat = SpriteCatalog::shared();
+    ASSERT_TRUE(cat.find("baby_body").ok());
+    Viewport vp = Viewport::fit(1080, 1920);
+    DrawList a, b;
+    buildDrawList(s.world, vp, cat, a);
+    buildDrawList(s.world, vp, cat, b);
+    EXPECT_TRUE(b.damage(a).empty());
+
+    mover->object().localPosition = {2, 0, 0};
+    buildDrawList(s.world, vp, cat, b);
+    PixelRect d = b.damage(a);
+    // baby_body is 400 x 700 texels, its visible box 272 x 293 around x 64..336 of 400.
+    EXPECT_LT(d.x, 540 - 384 - 200 + 64 + 1);
+    EXPECT_GT(d.x + d.w, 540 + 384 - 200 + 336 - 1);
+    EXPECT_GT(d.y, 0);
+    EXPECT_LT(d.y + d.h, 1920);
+    EXPECT_LT(d.w * d.h, 1080 * 1920 / 2);
+
+    DrawList small;
+    buildDrawList(s.world, Viewport::fit(540, 960), cat, small);
+    EXPECT_EQ(small.damage(b), (PixelRect{0, 0, 540, 960}));
+}

@@ -8,6 +8,7 @@ namespace pt {
 
 struct Vec2 {
     float x = 0, y = 0;
+    bool operator==(const Vec2&) const = default;
 };
 
 struct Vec3 {
@@ -41,6 +42,7 @@ constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 // A 2D affine map: (x, y) -> (a x + c y + tx, b x + d y + ty).
 struct Affine {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    bool operator==(const Affine&) const = default;
 
     // Translate, then rotate by deg, then scale: the usual TRS of one transform.
     static Affine trs(const Vec3& t, float deg, const Vec3& s) {

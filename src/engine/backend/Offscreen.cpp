@@ -1,7 +1,7 @@
-// Offscreen frames: an ARGB surface and its painter, made on the first draw.
+// Offscreen frames: an ARGB surface and its software sink, made on the first draw.
 #include "Offscreen.h"
 
-#include "Painter.h"
+#include "SoftSink.h"
 
 #include <SDL_image.h>
 
@@ -13,9 +13,10 @@ namespace pt {
 struct OffscreenFrame::Impl {
     int w, h, threads;
     SDL_Surface* surface = nullptr;
-    std::unique_ptr<Painter> painter;
+    std::unique_ptr<SoftSink> sink;
+    DrawList list;
     ~Impl() {
-        painter.reset();
+        sink.reset();
         if (surface) SDL_FreeSurface(surface);
     }
 };
@@ -36,9 +37,10 @@ bool OffscreenFrame::draw(const World& w, std::string& err) {
             err = std::string("cannot make a surface to draw into: ") + SDL_GetError();
             return false;
         }
-        m.painter = std::make_unique<Painter>(m.surface, m.threads);
+        m.sink = std::make_unique<SoftSink>(m.threads);
     }
-    m.painter->draw(w, Viewport::fit(m.w, m.h));
+    buildDrawList(w, Viewport::fit(m.w, m.h), SpriteCatalog::shared(), m.list);
+    m.sink->draw(m.list, {static_cast<uint32_t*>(m.surface->pixels), m.surface->w, m.surface->h, m.surface->pitch / 4});
     return true;
 }
 

@@ -1,5 +1,5 @@
-// Offscreen frames: the world drawn into a software surface by the same painter the window
-// uses, for screenshots, tests and benchmarks. Needs no video device. This header keeps SDL
+// Offscreen frames: the world's draw list (the one a window draws) rasterised into a software
+// surface, for screenshots, tests and benchmarks. Needs no video device. This header keeps SDL
 // out of its users; PNGs are read back through the same image library that writes them.
 // Depends on World.h.
 #pragma once

@@ -56,14 +56,14 @@ std::unique_ptr<Backend> WindowBackend::open(std::string& err) {
         b->vsync_ = info.flags & SDL_RENDERER_PRESENTVSYNC;
         logInfo(std::string("window renderer: ") + info.name + (b->vsync_ ? ", vsync" : ", no vsync"));
     }
-    b->painter_ = std::make_unique<Painter>(b->renderer_);
+    b->sink_ = std::make_unique<RendererSink>(b->renderer_);
     b->audio_ = std::make_unique<Audio>();
     return b;
 }
 
 WindowBackend::~WindowBackend() {
     audio_.reset();
-    painter_.reset();
+    sink_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
@@ -138,7 +138,8 @@ bool WindowBackend::pollEvents(World& w) {
 }
 
 void WindowBackend::present(World& w) {
-    painter_->draw(w, viewport());
+    buildDrawList(w, viewport(), SpriteCatalog::shared(), list_);
+    sink_->draw(list_);
     SDL_RenderPresent(renderer_);
     audio_->update();
 }
@@ -161,8 +162,10 @@ void WindowBackend::drive(double step, const std::function<bool()>& frame) {
 bool WindowBackend::screenshot(World& w, const std::string& file, std::string& err) {
     // Draw the frame again, unpresented, and read the window's own pixels back.
     Viewport vp = viewport();
-    painter_->draw(w, vp);
-    SDL_Rect r = vp.rect();
+    buildDrawList(w, vp, SpriteCatalog::shared(), list_);
+    sink_->draw(list_);
+    PixelRect pr = vp.rect();
+    SDL_Rect r{pr.x, pr.y, pr.w, pr.h};
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Surface* ref = SDL_CreateRGBSurfaceWithFormat(0, int(kScreenW), int(kScreenH), 32, SDL_PIXELFORMAT_ARGB8888);
     bool ok = shot && ref &&

@@ -1,11 +1,12 @@
 // The window backend: an SDL window showing the reference screen letterboxed into
 // any window size, mouse and touch as pointer events in reference pixels, sounds through
 // SDL2_mixer, and the frame loop that paces the runner's fixed steps to real time.
-// Depends on World.h, Painter.h, Audio.h and SDL2.
+// Depends on World.h, DrawList.h, RendererSink.h, Audio.h and SDL2.
 #pragma once
 
 #include "Audio.h"
-#include "Painter.h"
+#include "RendererSink.h"
+#include "engine/World.h"
 
 #include <SDL.h>
 
@@ -36,7 +37,8 @@ class WindowBackend : public Backend {
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    std::unique_ptr<Painter> painter_;
+    std::unique_ptr<RendererSink> sink_;
+    DrawList list_;
     std::unique_ptr<Audio> audio_;
     bool quit_ = false;
     bool vsync_ = false;

@@ -1,0 +1,485 @@
+// DrawList: the scene walked into draw commands; the sprite catalogue; damage between frames.
+#include "DrawList.h"
+
+#include "Components.h"
+#include "Journal.h"
+#include "World.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace pt {
+
+// World units of a sprite: 1 px of its PNG is one reference pixel at the default camera size.
+constexpr float kPixelsPerUnit = 192;
+
+// ---- rectangles and the viewport ----
+
+PixelRect PixelRect::intersect(const PixelRect& o) const {
+    int x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+    int x1 = std::min(x + w, o.x + o.w), y1 = std::min(y + h, o.y + o.h);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelRect PixelRect::unite(const PixelRect& o) const {
+    if (o.empty()) return *this;
+    if (empty()) return o;
+    int x0 = std::min(x, o.x), y0 = std::min(y, o.y);
+    int x1 = std::max(x + w, o.x + o.w), y1 = std::max(y + h, o.y + o.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Viewport Viewport::fit(int w, int h) {
+    Viewport v;
+    v.targetW = w;
+    v.targetH = h;
+    v.scale = std::max(1e-4f, std::min(float(w) / kScreenW, float(h) / kScreenH));
+    v.x = std::floor((float(w) - kScreenW * v.scale) / 2);
+    v.y = std::floor((float(h) - kScreenH * v.scale) / 2);
+    return v;
+}
+
+PixelRect Viewport::rect() const {
+    return {int(x), int(y), int(std::lround(kScreenW * scale)), int(std::lround(kScreenH * scale))};
+}
+
+// ---- sprite catalogue ----
+
+// Size from a PNG's header (its IHDR chunk), for a sprite the build's index does not list.
+static bool pngSize(const std::string& file, int& w, int& h) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char head[24];
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (!std::equal(sig, sig + 8, head) || std::string(reinterpret_cast<char*>(head + 12), 4) != "IHDR")
+        return false;
+    auto be = [&](int at) {
+        return int(uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 |
+                   head[at + 3]);
+    };
+    w = be(16);
+    h = be(20);
+    return w > 0 && h > 0 && w < 65536 && h < 65536;
+}
+
+const SpriteCatalog& SpriteCatalog::shared() {
+    static SpriteCatalog c = [] {
+        SpriteCatalog cat;
+        std::string err;
+        if (!cat.load(generatedAssetPath("sprites/index.txt"), err)) logWarning(err + "; sprites are measured as drawn");
+        return cat;
+    }();
+    return c;
+}
+
+bool SpriteCatalog::load(const std::string& file, std::string& err) {
+    std::ifstream in(file);
+    if (!in) {
+        err = file + ": cannot open the sprite index";
+        return false;
+    }
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        ++n;
+        if (line.empty()) continue;
+        std::istringstream ls(line);
+        std::string name;
+        SpriteInfo s;
+        int opaque = 0;
+        if (!(ls >> name >> s.w >> s.h >> s.trim.x >> s.trim.y >> s.trim.w >> s.trim.h >> opaque) || s.w <= 0 ||
+            s.h <= 0) {
+            err = file + ":" + std::to_string(n) + ": not 'NAME W H TRIMX TRIMY TRIMW TRIMH OPAQUE'";
+            return false;
+        }
+        s.opaque = opaque != 0;
+        sprites_[name] = s;
+    }
+    return true;
+}
+
+// True the first time a sprite turns out missing in this run: one warning, however many frames.
+static bool reportMissing(const std::string& sprite) {
+    static std::set<std::string> reported;
+    return reported.insert(sprite).second;
+}
+
+const SpriteInfo& SpriteCatalog::find(const std::string& name) const {
+    static std::map<std::string, SpriteInfo> measured; // not in the index: measured from the file once
+    if (auto it = sprites_.find(name); it != sprites_.end()) return it->second;
+    if (auto it = measured.find(name); it != measured.end()) return it->second;
+    SpriteInfo& s = measured[name];
+    std::string file = generatedAssetPath("sprites/" + name + ".png");
+    if (pngSize(file, s.w, s.h)) {
+        s.trim = {0, 0, s.w, s.h};
+    } else {
+        s = {};
+        if (reportMissing(name))
+            logWarning("sprite '" + name + "' cannot be loaded from " + file +
+                       " (missing, or not a PNG); drawing a magenta box instead");
+    }
+    return s;
+}
+
+// ---- building the list ----
+
+namespace {
+
+uint8_t byte(float v) {
+    return uint8_t(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);
+}
+
+uint32_t packColor(Color c) {
+    return uint32_t(byte(c.r)) << 24 | uint32_t(byte(c.g)) << 16 | uint32_t(byte(c.b)) << 8 | byte(c.a);
+}
+
+// A world-space thing to draw, in sort order.
+struct WorldItem {
+    int order;
+    int layer;
+    const SpriteRenderer* sprite;
+    const ParticleSystem* particles;
+};
+
+class Builder {
+  public:
+    Builder(const World& w, const Viewport& vp, const SpriteCatalog& cat, DrawList& out)
+        : w_(w), vp_(vp), cat_(cat), out_(out) {}
+    void build();
+
+  private:
+    void setClip(const PixelRect& r);
+    void quad(DrawCommand::Kind kind, uint32_t ref, float sx, float sy, float sw, float sh, Vec2 p0, Vec2 p1,
+              Vec2 p2, Color c);
+    void sprite(const std::string& name, const Affine& m, float w, float h, Color c, float fill = 1);
+    uint32_t spriteRef(const std::string& name, const SpriteInfo& info);
+    void collectWorld();
+    void drawCamera(const Camera& cam);
+    void drawWorldItem(const WorldItem& it, const Affine& view);
+    void drawSpriteRenderer(const SpriteRenderer& sr, const Affine& view);
+    void drawParticles(const ParticleSystem& ps, const Affine& toTarget);
+    void drawUi(const Object& o, const Affine& canvasInv);
+    void drawImage(const Image& img);
+    void drawText(const Text& t);
+    bool maskRect(const Affine& view, PixelRect& out) const;
+
+    const World& w_;
+    const Viewport& vp_;
+    const SpriteCatalog& cat_;
+    DrawList& out_;
+    uint32_t clip_ = 0;
+    std::map<std::string, uint32_t> spriteRefs_;
+    std::vector<WorldItem> items_;
+    std::vector<const Camera*> cameras_;
+    std::vector<ParticleSystem::Particle> particles_;
+};
+
+void Builder::setClip(const PixelRect& r) {
+    if (out_.clips.empty() || !(out_.clips.back() == r)) out_.clips.push_back(r);
+    clip_ = uint32_t(out_.clips.size() - 1);
+}
+
+uint32_t Builder::spriteRef(const std::string& name, const SpriteInfo& info) {
+    auto [it, fresh] = spriteRefs_.try_emplace(name, uint32_t(out_.sprites.size()));
+    if (fresh) out_.sprites.push_back({name, info.w, info.h, info.opaque});
+    return it->second;
+}
+
+// One picture; nothing for an invisible or squashed one.
+void Builder::quad(DrawCommand::Kind kind, uint32_t ref, float sx, float sy, float sw, float sh, Vec2 p0,
+                   Vec2 p1, Vec2 p2, Color c) {
+    if (byte(c.a) == 0) return;
+    Vec2 ex{p1.x - p0.x, p1.y - p0.y}, ey{p2.x - p0.x, p2.y - p0.y};
+    float cross = ex.x * ey.y - ex.y * ey.x;
+    if (std::fabs(cross) < 1e-3f || !std::isfinite(cross)) return; // scaled to nothing
+    out_.commands.push_back({kind, ref, clip_, sx, sy, sw, sh, p0, p1, p2, c});
+}
+
+// A sprite of local size w x h (centred, y up) through m; magenta when its PNG is missing.
+void Builder::sprite(const std::string& name, const Affine& m, float w, float h, Color c, float fill) {
+    fill = std::clamp(fill, 0.f, 1.f);
+    if (fill <= 0) return;
+    const SpriteInfo* t = name.empty() ? nullptr : &cat_.find(name);
+    if (!t || !t->ok()) {
+        if (!name.empty()) c = {1, 0, 1, c.a}; // missing picture: loud, not fatal
+        float x1 = -w / 2 + w * fill;
+        quad(DrawCommand::Fill, 0, 0, 0, 1, 1, m.apply(-w / 2, h / 2), m.apply(x1, h / 2), m.apply(-w / 2, -h / 2),
+             c);
+        return;
+    }
+    // Only the visible texels: the trimmed box, cut at the fill.
+    float tx0 = float(t->trim.x), ty0 = float(t->trim.y), ty1 = float(t->trim.y + t->trim.h);
+    float tx1 = std::min(float(t->trim.x + t->trim.w), float(t->w) * fill);
+    if (tx1 <= tx0 || ty1 <= ty0) return;
+    auto at = [&](float tx, float ty) {
+        return m.apply(-w / 2 + tx / float(t->w) * w, h / 2 - ty / float(t->h) * h);
+    };
+    quad(DrawCommand::Sprite, spriteRef(name, *t), tx0, ty0, tx1 - tx0, ty1 - ty0, at(tx0, ty0), at(tx1, ty0),
+         at(tx0, ty1), c);
+}
+
+void Builder::build() {
+    out_.clear();
+    out_.viewport = vp_;
+    collectWorld();
+    const Camera* main = nullptr;
+    for (const Camera* c : cameras_)
+        if (c->object().tag == "MainCamera") {
+            main = c;
+            break;
+        }
+    out_.background = main ? main->background : Color{0, 0, 0, 1};
+    out_.background.a = 1;
+    setClip(vp_.rect()); // nothing spills into the bars
+
+    std::stable_sort(cameras_.begin(), cameras_.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    for (const Camera* c : cameras_)
+        if (!c->overUI) drawCamera(*c);
+    for (Object* canvas : canvasesInOrder(w_))
+        drawUi(*canvas, canvas->worldMatrix().inverse());
+    for (const Camera* c : cameras_)
+        if (c->overUI) drawCamera(*c);
+}
+
+void Builder::collectWorld() {
+    w_.forEachObject([&](Object& o) {
+        if (!o.activeInHierarchy()) return;
+        bool ui = canvasOf(o) != nullptr;
+        for (auto& c : o.components()) {
+            if (!c->enabled()) continue;
+            if (auto* cam = dynamic_cast<const Camera*>(c.get())) {
+                cameras_.push_back(cam);
+            } else if (ui) {
+                continue; // drawn with its canvas
+            } else if (auto* sr = dynamic_cast<const SpriteRenderer*>(c.get())) {
+                if (!sr->sprite.empty()) items_.push_back({sr->sortingOrder, sr->layer, sr, nullptr});
+            } else if (auto* ps = dynamic_cast<const ParticleSystem*>(c.get())) {
+                if (ps->playedAt >= 0) items_.push_back({ps->sortingOrder, ps->layer, nullptr, ps});
+            }
+        }
+    });
+    std::stable_sort(items_.begin(), items_.end(),
+                     [](const WorldItem& a, const WorldItem& b) { return a.order < b.order; });
+}
+
+void Builder::drawCamera(const Camera& cam) {
+    Vec3 pos = cam.object().position();
+    if (auto* shake = cam.object().getComponent<CameraShake>(); shake && shake->enabled())
+        pos = pos + shake->offset(w_.time);
+    float ppu = cam.pixelsPerUnit();
+    Affine view =
+        vp_.fromReference() * Affine{ppu, 0, 0, -ppu, kScreenW / 2 - pos.x * ppu, kScreenH / 2 + pos.y * ppu};
+    PixelRect screen = vp_.rect(), mask{};
+    bool hasMask = false, maskLooked = false;
+    for (const WorldItem& it : items_) {
+        if (std::find(cam.layers.begin(), cam.layers.end(), it.layer) == cam.layers.end()) continue;
+        const std::string* how = it.sprite ? &it.sprite->maskInteraction : nullptr;
+        if (!how || *how == "none" || how->empty()) {
+            drawWorldItem(it, view);
+            continue;
+        }
+        if (!maskLooked) {
+            hasMask = maskRect(view, mask);
+            maskLooked = true;
+        }
+        if (*how == "visibleInsideMask") {
+            PixelRect clip = hasMask ? mask.intersect(screen) : PixelRect{};
+            if (clip.empty()) continue;
+            setClip(clip);
+            drawWorldItem(it, view);
+        } else if (!hasMask) {
+            drawWorldItem(it, view);
+        } else {
+            // Outside the mask: the four bands around its rectangle.
+            int mx1 = mask.x + mask.w, my1 = mask.y + mask.h, sx1 = screen.x + screen.w, sy1 = screen.y + screen.h;
+            PixelRect bands[4] = {{screen.x, screen.y, screen.w, mask.y - screen.y},
+                                  {screen.x, my1, screen.w, sy1 - my1},
+                                  {screen.x, mask.y, mask.x - screen.x, mask.h},
+                                  {mx1, mask.y, sx1 - mx1, mask.h}};
+            for (PixelRect& b : bands) {
+                PixelRect clip = b.empty() ? PixelRect{} : b.intersect(screen);
+                if (clip.empty()) continue;
+                setClip(clip);
+                drawWorldItem(it, view);
+            }
+        }
+        setClip(screen);
+    }
+}
+
+// Bounding rectangle, in target pixels, of every enabled sprite mask; false when there is none.
+bool Builder::maskRect(const Affine& view, PixelRect& out) const {
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    w_.forEachObject([&](Object& o) {
+        auto* m = o.getComponent<SpriteMask>();
+        if (!m || !m->enabled() || !o.activeInHierarchy()) return;
+        Vec3 p = o.position(), s = o.lossyScale();
+        float hw = std::fabs(m->size.x * s.x) / 2, hh = std::fabs(m->size.y * s.y) / 2;
+        for (Vec2 c : {view.apply(p.x - hw, p.y - hh), view.apply(p.x + hw, p.y + hh)}) {
+            x0 = std::min(x0, c.x);
+            y0 = std::min(y0, c.y);
+            x1 = std::max(x1, c.x);
+            y1 = std::max(y1, c.y);
+        }
+    });
+    if (x1 < x0) return false;
+    out = {int(std::floor(x0)), int(std::floor(y0)), int(std::ceil(x1) - std::floor(x0)),
+           int(std::ceil(y1) - std::floor(y0))};
+    return true;
+}
+
+void Builder::drawWorldItem(const WorldItem& it, const Affine& view) {
+    if (it.sprite)
+        drawSpriteRenderer(*it.sprite, view);
+    else
+        drawParticles(*it.particles, view);
+}
+
+void Builder::drawSpriteRenderer(const SpriteRenderer& sr, const Affine& view) {
+    const SpriteInfo& info = cat_.find(sr.sprite);
+    Vec2 px = info.ok() ? Vec2{float(info.w), float(info.h)} : Vec2{kPixelsPerUnit, kPixelsPerUnit};
+    Affine m = view * sr.object().worldMatrix();
+    if (sr.flipX) m = m * Affine{-1, 0, 0, 1, 0, 0};
+    sprite(sr.sprite, m, px.x / kPixelsPerUnit, px.y / kPixelsPerUnit, sr.color);
+}
+
+// Particles are their sprite, size wide, turned by their rotation (world units, or UI pixels).
+void Builder::drawParticles(const ParticleSystem& ps, const Affine& toTarget) {
+    particles_.clear();
+    ps.particlesAt(w_.time, particles_);
+    if (particles_.empty()) return;
+    const SpriteInfo& info = cat_.find(ps.sprite);
+    float aspect = info.ok() ? float(info.h) / float(info.w) : 1;
+    for (const auto& p : particles_) {
+        Affine m = toTarget * Affine::trs(p.pos, p.rotation, {1, 1, 1});
+        sprite(ps.sprite, m, p.size, p.size * aspect, p.color);
+    }
+}
+
+// ---- UI ----
+
+void Builder::drawUi(const Object& o, const Affine& canvasInv) {
+    if (!o.activeSelf()) return;
+    for (auto& c : o.components()) {
+        if (!c->enabled()) continue;
+        if (auto* img = dynamic_cast<const Image*>(c.get()))
+            drawImage(*img);
+        else if (auto* txt = dynamic_cast<const Text*>(c.get()))
+            drawText(*txt);
+        else if (auto* ps = dynamic_cast<const ParticleSystem*>(c.get()))
+            drawParticles(*ps, vp_.fromReference() * Affine{1, 0, 0, -1, kScreenW / 2, kScreenH / 2} * canvasInv);
+    }
+    for (auto& ch : o.children())
+        drawUi(*ch, canvasInv);
+}
+
+void Builder::drawImage(const Image& img) {
+    Affine m = vp_.fromReference() * uiToScreen(img.object());
+    float w = img.size.x, h = img.size.y;
+    if (img.preserveAspect && !img.sprite.empty()) {
+        const SpriteInfo& px = cat_.find(img.sprite);
+        if (px.ok() && w > 0 && h > 0) {
+            float k = std::min(w / float(px.w), h / float(px.h));
+            w = float(px.w) * k;
+            h = float(px.h) * k;
+        }
+    }
+    float fill = img.fillMethod == "horizontal" ? img.fillAmount : 1;
+    sprite(img.sprite, m, w, h, img.color, fill);
+}
+
+void Builder::drawText(const Text& t) {
+    if (t.text.empty() || t.color.a <= 0) return;
+    float k = vp_.scale; // rendered at the target's pixel size, not the reference's
+    TextRun run;
+    run.text = t.text;
+    run.px = std::max(1, int(std::lround(float(t.fontSize) * k)));
+    run.fill = packColor({t.color.r, t.color.g, t.color.b, 1});
+    run.outline = t.outline.a > 0 ? packColor(t.outline) : 0;
+    run.wrap = std::max(1, int(std::lround(t.size.x * k)));
+    run.align = t.align == "left" ? 0 : t.align == "right" ? 2 : 1;
+    run.scale = k;
+    run.boxW = t.size.x;
+    run.alpha = t.color.a;
+    run.toTarget = vp_.fromReference() * uiToScreen(t.object());
+    if (byte(run.alpha) == 0) return;
+    out_.texts.push_back(std::move(run));
+    DrawCommand c;
+    c.kind = DrawCommand::Text;
+    c.ref = uint32_t(out_.texts.size() - 1);
+    c.clip = clip_;
+    c.color = {1, 1, 1, t.color.a};
+    out_.commands.push_back(c);
+}
+
+} // namespace
+
+void buildDrawList(const World& w, const Viewport& vp, const SpriteCatalog& sprites, DrawList& out) {
+    Builder(w, vp, sprites, out).build();
+}
+
+void placeText(const TextRun& t, int texW, int texH, Vec2& p0, Vec2& p1, Vec2& p2) {
+    float tw = float(texW) / t.scale, th = float(texH) / t.scale;
+    float x0 = t.align == 0 ? -t.boxW / 2 : t.align == 2 ? t.boxW / 2 - tw : -tw / 2;
+    p0 = t.toTarget.apply(x0, th / 2);
+    p1 = t.toTarget.apply(x0 + tw, th / 2);
+    p2 = t.toTarget.apply(x0, -th / 2);
+}
+
+// ---- comparing frames ----
+
+void DrawList::clear() {
+    clips.clear();
+    sprites.clear();
+    texts.clear();
+    commands.clear();
+}
+
+PixelRect DrawList::bounds(const DrawCommand& c) const {
+    const PixelRect& clip = clips[c.clip];
+    if (c.kind == DrawCommand::Text) return clip;
+    Vec2 p3{c.p1.x + c.p2.x - c.p0.x, c.p1.y + c.p2.y - c.p0.y};
+    float x0 = std::min({c.p0.x, c.p1.x, c.p2.x, p3.x}), x1 = std::max({c.p0.x, c.p1.x, c.p2.x, p3.x});
+    float y0 = std::min({c.p0.y, c.p1.y, c.p2.y, p3.y}), y1 = std::max({c.p0.y, c.p1.y, c.p2.y, p3.y});
+    // A pixel more all round: filtering reaches one texel past the edge.
+    int ix0 = int(std::floor(std::max(x0, -1e6f))) - 1, iy0 = int(std::floor(std::max(y0, -1e6f))) - 1;
+    int ix1 = int(std::ceil(std::min(x1, 1e6f))) + 1, iy1 = int(std::ceil(std::min(y1, 1e6f))) + 1;
+    return PixelRect{ix0, iy0, ix1 - ix0, iy1 - iy0}.intersect(clip);
+}
+
+// Two commands draw the same when they are equal and name the same sprite or text run.
+static bool sameCommand(const DrawList& a, const DrawCommand& ca, const DrawList& b, const DrawCommand& cb) {
+    if (!(ca.kind == cb.kind && ca.sx == cb.sx && ca.sy == cb.sy && ca.sw == cb.sw && ca.sh == cb.sh &&
+          ca.p0 == cb.p0 && ca.p1 == cb.p1 && ca.p2 == cb.p2 && ca.color == cb.color &&
+          a.clips[ca.clip] == b.clips[cb.clip]))
+        return false;
+    if (ca.kind == DrawCommand::Sprite) return a.sprites[ca.ref].name == b.sprites[cb.ref].name;
+    if (ca.kind == DrawCommand::Text) return a.texts[ca.ref] == b.texts[cb.ref];
+    return true;
+}
+
+PixelRect DrawList::damage(const DrawList& before) const {
+    PixelRect all{0, 0, viewport.targetW, viewport.targetH};
+    if (!(viewport == before.viewport) || !(background == before.background)) return all;
+    // The commands the two frames share at the start and at the end draw the same; what lies
+    // between them, in either frame, may differ.
+    size_t n = commands.size(), m = before.commands.size(), head = 0, tail = 0;
+    while (head < n && head < m && sameCommand(*this, commands[head], before, before.commands[head]))
+        ++head;
+    while (tail < n - head && tail < m - head &&
+           sameCommand(*this, commands[n - 1 - tail], before, before.commands[m - 1 - tail]))
+        ++tail;
+    PixelRect d;
+    for (size_t i = head; i < n - tail; ++i)
+        d = d.unite(bounds(commands[i]));
+    for (size_t i = head; i < m - tail; ++i)
+        d = d.unite(before.bounds(before.commands[i]));
+    return d;
+}
+
+} // namespace pt

@@ -1,0 +1,201 @@
+// Pictures: sprites decoded, texts rendered, both cached for a sink.
+#include "Pictures.h"
+
+#include "engine/Journal.h"
+#include "engine/World.h"
+
+#include <SDL_image.h>
+#include <fontconfig/fontconfig.h>
+
+#include <filesystem>
+#include <set>
+#include <vector>
+
+namespace pt {
+
+constexpr const char* kFontPattern = "DejaVu Sans:bold";
+constexpr const char* kFontFallback = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+PictureStore::PictureStore() {
+    ttf_ = TTF_Init() == 0;
+    if (!ttf_) logError(std::string("cannot start the font renderer: ") + TTF_GetError());
+}
+
+PictureStore::~PictureStore() {
+    for (auto& [key, f] : fonts_)
+        if (f) TTF_CloseFont(f);
+    if (ttf_) TTF_Quit();
+}
+
+void PictureStore::releaseAll() {
+    for (auto& [name, s] : sprites_)
+        if (s.ok) release(s.p);
+    for (auto& [key, t] : texts_)
+        if (t.ok) release(t.p);
+    sprites_.clear();
+    texts_.clear();
+}
+
+// True the first time a sprite fails to decode in this run: one warning, however many frames.
+static bool reportBroken(const std::string& sprite) {
+    static std::set<std::string> reported;
+    return reported.insert(sprite).second;
+}
+
+const PictureStore::Picture* PictureStore::sprite(const SpriteUse& use) {
+    auto [it, fresh] = sprites_.try_emplace(use.name);
+    SpritePicture& sp = it->second;
+    if (!fresh) return sp.ok ? &sp.p : nullptr;
+    std::string file = generatedAssetPath("sprites/" + use.name + ".png");
+    SDL_Surface* loaded = IMG_Load(file.c_str());
+    SDL_Surface* s = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+    if (loaded) SDL_FreeSurface(loaded);
+    if (!s) {
+        if (reportBroken(use.name))
+            logWarning("sprite '" + use.name + "' cannot be loaded from " + file + " (" + IMG_GetError() +
+                       "); drawing a magenta box instead");
+        return nullptr;
+    }
+    sp.p.opaque = use.opaque;
+    sp.ok = adopt(s, sp.p);
+    if (!sp.ok && reportBroken(use.name))
+        logWarning("sprite '" + use.name + "': cannot make a texture (" + SDL_GetError() + ")");
+    return sp.ok ? &sp.p : nullptr;
+}
+
+const PictureStore::Picture* PictureStore::text(const TextRun& t) {
+    TextKey key{t.text, t.px, t.fill, t.outline, t.wrap, t.align};
+    auto [it, fresh] = texts_.try_emplace(key);
+    TextPicture& tp = it->second;
+    tp.usedAt = frame_;
+    if (!fresh) return tp.ok ? &tp.p : nullptr;
+    SDL_Surface* s = render(key);
+    tp.ok = s && adopt(s, tp.p);
+    return tp.ok ? &tp.p : nullptr;
+}
+
+// Rendered texts not shown this frame go once the cache grows (a counting label makes many).
+void PictureStore::endFrame() {
+    if (texts_.size() > 128)
+        for (auto it = texts_.begin(); it != texts_.end();) {
+            if (it->second.usedAt == frame_) {
+                ++it;
+                continue;
+            }
+            if (it->second.ok) release(it->second.p);
+            it = texts_.erase(it);
+        }
+    ++frame_;
+}
+
+TTF_Font* PictureStore::font(int px, int outline) {
+    auto key = std::pair{px, outline};
+    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+    if (!fontLooked_) {
+        fontLooked_ = true;
+        if (FcConfig* cfg = FcInitLoadConfigAndFonts()) {
+            FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(kFontPattern));
+            FcConfigSubstitute(cfg, pat, FcMatchPattern);
+            FcDefaultSubstitute(pat);
+            FcResult res;
+            if (FcPattern* match = FcFontMatch(cfg, pat, &res)) {
+                FcChar8* file = nullptr;
+                if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+                    fontFile_ = reinterpret_cast<const char*>(file);
+                FcPatternDestroy(match);
+            }
+            FcPatternDestroy(pat);
+            FcConfigDestroy(cfg);
+        }
+        std::error_code ec;
+        if (fontFile_.empty() || !std::filesystem::exists(fontFile_, ec)) fontFile_ = kFontFallback;
+        if (!std::filesystem::exists(fontFile_, ec)) {
+            logError(std::string("no font found: looked for '") + kFontPattern + "' through fontconfig and for " +
+                     kFontFallback + "; texts are not drawn");
+            fontFile_.clear();
+        }
+    }
+    TTF_Font* f = ttf_ && !fontFile_.empty() ? TTF_OpenFont(fontFile_.c_str(), px) : nullptr;
+    if (f && outline > 0) TTF_SetFontOutline(f, outline);
+    if (!f && ttf_ && !fontFile_.empty()) logError("cannot open the font " + fontFile_ + ": " + TTF_GetError());
+    fonts_[key] = f;
+    return f;
+}
+
+// Greedy word wrap of one paragraph to at most wrap pixels a line.
+static std::vector<std::string> wrapLine(TTF_Font* f, const std::string& para, int wrap) {
+    std::vector<std::string> out;
+    std::string line;
+    size_t i = 0;
+    while (i <= para.size()) {
+        size_t j = para.find(' ', i);
+        if (j == std::string::npos) j = para.size();
+        std::string word = para.substr(i, j - i);
+        std::string tryLine = line.empty() ? word : line + " " + word;
+        int w = 0, h = 0;
+        TTF_SizeUTF8(f, tryLine.c_str(), &w, &h);
+        if (w > wrap && !line.empty()) {
+            out.push_back(line);
+            line = word;
+        } else {
+            line = tryLine;
+        }
+        i = j + 1;
+    }
+    out.push_back(line);
+    return out;
+}
+
+// The run's lines, wrapped and aligned, outlined when it has an outline; null without a font.
+SDL_Surface* PictureStore::render(const TextKey& key) {
+    int outline = key.outline ? std::max(1, key.px / 14) : 0;
+    TTF_Font* fill = font(key.px, 0);
+    TTF_Font* edge = outline ? font(key.px, outline) : nullptr;
+    if (!fill || (outline && !edge)) return nullptr;
+
+    std::vector<std::string> lines;
+    const std::string& text = key.text;
+    for (size_t i = 0; i <= text.size();) {
+        size_t j = text.find('\n', i);
+        if (j == std::string::npos) j = text.size();
+        for (auto& l : wrapLine(fill, text.substr(i, j - i), key.wrap))
+            lines.push_back(l);
+        i = j + 1;
+    }
+    auto unpack = [](uint32_t c) { return SDL_Color{Uint8(c >> 24), Uint8(c >> 16), Uint8(c >> 8), Uint8(c)}; };
+    std::vector<SDL_Surface*> rendered;
+    int width = 1, skip = TTF_FontLineSkip(fill), lineH = TTF_FontHeight(fill) + 2 * outline;
+    for (auto& l : lines) {
+        SDL_Surface* s = nullptr;
+        if (!l.empty()) {
+            SDL_Surface* f = TTF_RenderUTF8_Blended(fill, l.c_str(), unpack(key.fill));
+            s = edge && f ? TTF_RenderUTF8_Blended(edge, l.c_str(), unpack(key.outline)) : f;
+            if (s && s != f) {
+                SDL_Rect at{outline, outline, f->w, f->h};
+                SDL_SetSurfaceBlendMode(f, SDL_BLENDMODE_BLEND);
+                SDL_BlitSurface(f, nullptr, s, &at);
+                SDL_FreeSurface(f);
+            }
+        }
+        rendered.push_back(s);
+        if (s) width = std::max(width, s->w);
+    }
+    int height = skip * int(lines.size() - 1) + lineH;
+    SDL_Surface* all = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (all) {
+        SDL_FillRect(all, nullptr, 0);
+        for (size_t i = 0; i < rendered.size(); ++i) {
+            SDL_Surface* s = rendered[i];
+            if (!s) continue;
+            int x = key.align == 0 ? 0 : key.align == 2 ? width - s->w : (width - s->w) / 2;
+            SDL_Rect at{x, int(i) * skip, s->w, s->h};
+            SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE); // straight copy: no dark fringe
+            SDL_BlitSurface(s, nullptr, all, &at);
+        }
+    }
+    for (SDL_Surface* s : rendered)
+        if (s) SDL_FreeSurface(s);
+    return all;
+}
+
+} // namespace pt

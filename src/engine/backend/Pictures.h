@@ -1,0 +1,92 @@
+// Pictures: what the SDL sinks draw with. Sprites decoded from their PNGs (SDL2_image) and text
+// runs rendered by SDL2_ttf (the font found through fontconfig), as 32-bit ARGB surfaces handed
+// to a sink, which keeps them as it needs (a renderer's textures, or the surfaces themselves).
+// A sprite that cannot be decoded is logged once, naming it and the file, and comes back null;
+// rendered texts not used for a while are freed.
+// Depends on DrawList.h, SoftRaster.h, SDL2, SDL2_image, SDL2_ttf and fontconfig.
+#pragma once
+
+#include "SoftRaster.h"
+#include "engine/DrawList.h"
+
+#include <cmath>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <map>
+#include <string>
+
+namespace pt {
+
+class PictureStore {
+  public:
+    // A picture as a sink holds it.
+    struct Picture {
+        SDL_Texture* tex = nullptr;     // a renderer's
+        SDL_Surface* surface = nullptr; // a surface sink's
+        soft::Image img;                // the surface's pixels, for the rasteriser
+        int w = 0, h = 0;
+        bool opaque = false;
+    };
+
+    PictureStore();
+    virtual ~PictureStore();
+    PictureStore(const PictureStore&) = delete;
+    PictureStore& operator=(const PictureStore&) = delete;
+
+    // Null when it cannot be decoded (logged once).
+    const Picture* sprite(const SpriteUse& s);
+    // Null when there is no font.
+    const Picture* text(const TextRun& t);
+    // After each frame: drops rendered texts that the frame did not use, once there are many.
+    void endFrame();
+
+  protected:
+    // Takes over s (ARGB8888) as p; false when it cannot (s is freed either way).
+    virtual bool adopt(SDL_Surface* s, Picture& p) = 0;
+    virtual void release(Picture& p) = 0;
+    // Frees every picture; a sink calls it from its destructor, while adopt still works.
+    void releaseAll();
+
+  private:
+    struct TextKey {
+        std::string text;
+        int px;
+        uint32_t fill, outline;
+        int wrap;
+        int align;
+        auto operator<=>(const TextKey&) const = default;
+    };
+    struct TextPicture {
+        Picture p;
+        bool ok = false;
+        long usedAt = 0;
+    };
+    struct SpritePicture {
+        Picture p;
+        bool ok = false;
+    };
+    TTF_Font* font(int px, int outline);
+    SDL_Surface* render(const TextKey& key);
+
+    long frame_ = 0;
+    std::map<std::string, SpritePicture> sprites_;
+    std::map<TextKey, TextPicture> texts_;
+    std::map<std::pair<int, int>, TTF_Font*> fonts_;
+    std::string fontFile_;
+    bool fontLooked_ = false;
+    bool ttf_ = false;
+};
+
+// Straight corners: a picture drawn upright (possibly mirrored) through a plain copy.
+inline bool upright(Vec2 p0, Vec2 p1, Vec2 p2) {
+    return p1.y == p0.y && p2.x == p0.x;
+}
+// Squashed to nothing, or not a number: nothing to draw.
+inline bool squashed(Vec2 p0, Vec2 p1, Vec2 p2) {
+    float cross = (p1.x - p0.x) * (p2.y - p0.y) - (p1.y - p0.y) * (p2.x - p0.x);
+    return std::fabs(cross) < 1e-3f || !std::isfinite(cross);
+}
+
+} // namespace pt

@@ -1,0 +1,98 @@
+// SoftSink: a draw list turned into the rasteriser's quads.
+#include "SoftSink.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pt {
+
+static uint8_t byte(float v) {
+    return uint8_t(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);
+}
+
+bool SoftSink::adopt(SDL_Surface* s, Picture& p) {
+    p.w = s->w;
+    p.h = s->h;
+    p.surface = s;
+    p.img = {static_cast<const uint32_t*>(s->pixels), s->w, s->h, s->pitch / 4, p.opaque};
+    return true;
+}
+
+void SoftSink::release(Picture& p) {
+    if (p.surface) SDL_FreeSurface(p.surface);
+    p.surface = nullptr;
+}
+
+void SoftSink::quad(const Picture* t, float sx, float sy, float sw, float sh, Vec2 p0, Vec2 p1, Vec2 p2,
+                    Color c, const PixelRect& clip) {
+    soft::Quad q;
+    q.a = byte(c.a);
+    if (q.a == 0 || squashed(p0, p1, p2)) return;
+    q.img = t ? &t->img : nullptr;
+    q.sx = sx, q.sy = sy, q.sw = sw, q.sh = sh;
+    q.x0 = p0.x, q.y0 = p0.y, q.x1 = p1.x, q.y1 = p1.y, q.x2 = p2.x, q.y2 = p2.y;
+    q.r = byte(c.r), q.g = byte(c.g), q.b = byte(c.b);
+    q.clip = {clip.x, clip.y, clip.w, clip.h};
+    quads_.push_back(q);
+}
+
+// Bars, background, then every quad. A full-screen opaque first picture (a room's backdrop)
+// makes the background fill pointless, and it is a whole frame of writes.
+void SoftSink::draw(const DrawList& l, const soft::Frame& frame, PixelRect area) {
+    PixelRect whole{0, 0, frame.w, frame.h};
+    area = area.empty() ? whole : area.intersect(whole);
+    if (area.empty()) return;
+    quads_.clear();
+    for (const DrawCommand& c : l.commands) {
+        PixelRect clip = l.clips[c.clip].intersect(area);
+        if (clip.empty()) continue;
+        switch (c.kind) {
+        case DrawCommand::Fill:
+            quad(nullptr, 0, 0, 1, 1, c.p0, c.p1, c.p2, c.color, clip);
+            break;
+        case DrawCommand::Sprite: {
+            const SpriteUse& use = l.sprites[c.ref];
+            const Picture* t = sprite(use);
+            if (!t) {
+                quad(nullptr, 0, 0, 1, 1, c.p0, c.p1, c.p2, {1, 0, 1, c.color.a}, clip);
+                break;
+            }
+            float kx = float(t->w) / float(use.w), ky = float(t->h) / float(use.h);
+            quad(t, c.sx * kx, c.sy * ky, c.sw * kx, c.sh * ky, c.p0, c.p1, c.p2, c.color, clip);
+            break;
+        }
+        case DrawCommand::Text: {
+            const TextRun& run = l.texts[c.ref];
+            const Picture* t = text(run);
+            if (!t) break;
+            Vec2 p0, p1, p2;
+            placeText(run, t->w, t->h, p0, p1, p2);
+            quad(t, 0, 0, float(t->w), float(t->h), p0, p1, p2, c.color, clip);
+            break;
+        }
+        }
+    }
+    PixelRect view = l.viewport.rect().intersect(whole);
+    if (!(view.intersect(area) == area)) soft::fill(frame, {area.x, area.y, area.w, area.h}, 0xFF000000u);
+    bool covered = false;
+    if (!quads_.empty()) {
+        const soft::Quad& q = quads_[0];
+        float x0 = std::min(q.x0, q.x1), x1 = std::max(q.x0, q.x1), y0 = std::min(q.y0, q.y2),
+              y1 = std::max(q.y0, q.y2);
+        PixelRect need = view.intersect(area);
+        bool unclipped = q.clip.x <= need.x && q.clip.y <= need.y && q.clip.x + q.clip.w >= need.x + need.w &&
+                         q.clip.y + q.clip.h >= need.y + need.h;
+        covered = unclipped && q.img && q.img->opaque && q.a == 255 && q.y0 == q.y1 && q.x0 == q.x2 &&
+                  x0 <= float(need.x) && y0 <= float(need.y) && x1 >= float(need.x + need.w) &&
+                  y1 >= float(need.y + need.h);
+    }
+    const Color& bg = l.background;
+    PixelRect fillArea = view.intersect(area);
+    if (!covered && !fillArea.empty())
+        soft::fill(frame, {fillArea.x, fillArea.y, fillArea.w, fillArea.h},
+                   0xFF000000u | uint32_t(byte(bg.r)) << 16 | uint32_t(byte(bg.g)) << 8 | byte(bg.b));
+    soft::draw(frame, quads_, threads_);
+    endFrame();
+}
+
+} // namespace pt
