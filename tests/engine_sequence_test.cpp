@@ -44,6 +44,12 @@ Sequence throwAtOnce(Ref<Object> target) {
     co_return;
 }
 
+// A scene error (a template that is not there), at once or after a wait.
+Sequence sceneErrorAfter(float seconds) {
+    if (seconds > 0) co_await wait(seconds);
+    throw SceneError("templates/NoSuchTrack.json: cannot open");
+}
+
 // Starts a sequence from its own update, in the middle of a frame.
 class Starter : public Component {
   public:
@@ -151,6 +157,16 @@ TEST_F(Sequences, AMissingReferenceStopsOnlyThatSequence) {
     for (auto& e : errs)
         EXPECT_NE(e.find("MissingReference"), std::string::npos) << e;
     EXPECT_EQ(world->liveSequences(), 0u);
+}
+
+// A scene error is fatal wherever it is thrown: out of the frame that resumed the sequence,
+// or out of startSequence when it is thrown before the first wait.
+TEST_F(Sequences, ASceneErrorEndsTheRunLikeOneFromAnUpdate) {
+    startSequence(*owner, sceneErrorAfter(0.1f));
+    step(3);
+    EXPECT_THROW(step(10), SceneError);
+    EXPECT_TRUE(errors().empty()) << "not merely logged";
+    EXPECT_THROW(startSequence(*owner, sceneErrorAfter(0)), SceneError);
 }
 
 TEST_F(Sequences, ScheduledCallsFireOnceAndDieWithTheirOwner) {

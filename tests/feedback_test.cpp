@@ -7,12 +7,20 @@ using namespace pt;
 
 using Feedback = GameFixture;
 
-TEST_F(Feedback, UnknownNamesDoNothingAndLogNothing) {
-    events.clear();
-    sounds().Play("no-such-sound");
-    sounds().Stop("no-such-sound");
-    sounds().Pause("no-such-sound");
-    EXPECT_TRUE(events.empty());
+// Playing a name that is not in the list is a slip worth an error line, sound on or off;
+// stopping or pausing one does nothing.
+TEST_F(Feedback, AnUnknownNameToPlayIsLoggedAsAnError) {
+    for (bool soundOn : {true, false}) {
+        gm().isSound = soundOn;
+        events.clear();
+        sounds().Play("no-such-sound");
+        sounds().Stop("no-such-sound");
+        sounds().Pause("no-such-sound");
+        ASSERT_EQ(events.size(), 1u) << "sound " << soundOn;
+        EXPECT_EQ(events[0]["event"], "log");
+        EXPECT_EQ(events[0]["level"], "error");
+        EXPECT_EQ(events[0]["text"], "unknown sound 'no-such-sound'");
+    }
 }
 
 TEST_F(Feedback, SoundFlagGatesPlayOnly) {

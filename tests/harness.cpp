@@ -6,6 +6,7 @@
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +53,31 @@ json Run::component(const std::string& path, const std::string& type) const {
     for (auto& c : o["components"])
         if (c["type"] == type) return c;
     return {};
+}
+
+PatchedScene::PatchedScene(const std::string& scene, const std::function<void(json&)>& edit) {
+    fs::path src = PT_SOURCE_ASSETS;
+    char tmpl[] = "/tmp/pairtales-assets-XXXXXX";
+    char* d = mkdtemp(tmpl);
+    if (!d) throw std::runtime_error("cannot make a folder for patched assets");
+    dir_ = d;
+    fs::create_directories(dir_ / "scenes");
+    for (auto& e : fs::directory_iterator(src))
+        if (e.path().filename() != "scenes")
+            fs::create_directory_symlink(e.path(), dir_ / e.path().filename());
+    std::string file = scene + ".json";
+    for (auto& e : fs::directory_iterator(src / "scenes"))
+        if (e.path().filename() != file) fs::create_symlink(e.path(), dir_ / "scenes" / e.path().filename());
+    json j = json::parse(std::ifstream(src / "scenes" / file));
+    edit(j);
+    std::ofstream(dir_ / "scenes" / file) << j.dump();
+    ::setenv("PAIRTALES_ASSETS", dir_.c_str(), 1);
+}
+
+PatchedScene::~PatchedScene() {
+    ::unsetenv("PAIRTALES_ASSETS");
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
 }
 
 Game::Game() {

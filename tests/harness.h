@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,19 @@ class Game {
     int runs_ = 0;
 };
 
+// While it lives, the game reads its assets (PAIRTALES_ASSETS) from a folder that links to the
+// real ones, except for one scene file, which is an edited copy.
+class PatchedScene {
+  public:
+    PatchedScene(const std::string& scene, const std::function<void(json&)>& edit);
+    ~PatchedScene();
+    PatchedScene(const PatchedScene&) = delete;
+    PatchedScene& operator=(const PatchedScene&) = delete;
+
+  private:
+    std::filesystem::path dir_;
+};
+
 // One frame at 60 fps, with room for rounding: the tolerance of every timing check.
 inline constexpr double kFrame = 1.0 / 60 + 1e-6;
 
@@ -54,7 +68,7 @@ inline double secondPick(const Run& r) {
     return taps.size() >= 2 ? taps[1]["t"].get<double>() : -1;
 }
 
-// Paths of Level0's item buttons and items.
+// Path of an item on its button in a level's selection panel.
 inline std::string item(const std::string& button, const std::string& name) {
     return "/LevelCanvas/selectionpanel/" + button + "/" + name;
 }

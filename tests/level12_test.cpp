@@ -12,6 +12,7 @@ using harness::secondPick;
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 using harness::item;
 using harness::json;
@@ -94,35 +95,19 @@ TEST(Level12, TheMoneyShowsAndTheArmComesOnlyAfterTheFind) {
 class Level12FrozenScan : public ::testing::Test {
   protected:
     void SetUp() override {
-        fs::path src = PT_SOURCE_ASSETS;
-        dir = fs::temp_directory_path() / ("pairtales-level12-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "scenes");
-        for (auto& e : fs::directory_iterator(src))
-            if (e.path().filename() != "scenes")
-                fs::create_directory_symlink(e.path(), dir / e.path().filename());
-        for (auto& e : fs::directory_iterator(src / "scenes"))
-            if (e.path().filename() != "Level12.json")
-                fs::create_symlink(e.path(), dir / "scenes" / e.path().filename());
-        json scene = json::parse(std::ifstream(src / "scenes" / "Level12.json"));
         bool frozen = false;
-        for (auto& o : scene["objects"])
-            if (o.value("name", "") == "Magnifier")
-                for (auto& c : o["components"])
-                    if (c["type"] == "Animator") {
-                        c["speed"] = 0;
-                        frozen = true;
-                    }
+        assets = std::make_unique<harness::PatchedScene>("Level12", [&frozen](json& scene) {
+            for (auto& o : scene["objects"])
+                if (o.value("name", "") == "Magnifier")
+                    for (auto& c : o["components"])
+                        if (c["type"] == "Animator") {
+                            c["speed"] = 0;
+                            frozen = true;
+                        }
+        });
         ASSERT_TRUE(frozen);
-        std::ofstream(dir / "scenes" / "Level12.json") << scene.dump();
-        ::setenv("PAIRTALES_ASSETS", dir.c_str(), 1);
     }
-    void TearDown() override {
-        ::unsetenv("PAIRTALES_ASSETS");
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    fs::path dir;
+    std::unique_ptr<harness::PatchedScene> assets;
 };
 
 TEST_F(Level12FrozenScan, TheLevelCompletesWithoutTheFind) {

@@ -79,6 +79,23 @@ TEST(Level8, WrongPairIsTheSharedOneAndTheRaceGoesOn) {
 
 // ---- the track, in process ----
 
+// A track template that is not there is a broken scene: the sequence that lays the next piece
+// ends the run as a scene error would anywhere else, naming the template, instead of racing on
+// without a road.
+TEST(Level8, AMissingTrackTemplateEndsTheRunAndNamesIt) {
+    harness::PatchedScene assets("Level8", [](json& scene) {
+        for (auto& o : scene["objects"])
+            if (o.value("name", "") == "Level")
+                for (auto& c : o["components"])
+                    if (c["type"] == "CycleRaceLevel") c["TrackTemplate"] = "NoSuchTrack";
+    });
+    harness::Game g;
+    auto r = g.run("wait 3\n", kScene);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("NoSuchTrack"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.events("log", "level", "error").empty()) << "fatal, not only logged";
+}
+
 class Level8Track : public GameFixture {
   protected:
     void SetUp() override {

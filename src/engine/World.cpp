@@ -402,7 +402,12 @@ void World::addSequence(Component& owner, Sequence::Handle h) {
 void startSequence(Component& owner, Sequence seq) {
     auto h = seq.release();
     if (!h) return;
-    h.resume();
+    try {
+        h.resume();
+    } catch (...) {
+        h.destroy(); // a scene error on its way out: the sequence is over
+        throw;
+    }
     if (h.done()) {
         h.destroy();
         return;
@@ -416,14 +421,10 @@ void WaitSeconds::await_suspend(Sequence::Handle h) const {
     h.promise().waitFrame = w.frame;
 }
 
+// The same rule as every other call into game code: a scene error ends the run (it leaves
+// resume() with the sequence at its end), anything else is logged and ends only this sequence.
 void Sequence::promise_type::unhandled_exception() {
-    try {
-        throw;
-    } catch (const MissingReference& e) {
-        logError(std::string("MissingReferenceException in a timed sequence: ") + e.what());
-    } catch (const std::exception& e) {
-        logError(std::string("exception in a timed sequence: ") + e.what());
-    }
+    World::guarded("a timed sequence");
 }
 
 void World::runSequences() {

@@ -46,9 +46,13 @@ Sound* SoundManager::find(const std::string& name) {
 }
 
 void SoundManager::Play(const std::string& name) {
-    if (!GameManager::instance->isSound) return;
     Sound* s = find(name);
-    if (!s) return;
+    // A name missing from the list is a slip in a script or a scene, sound on or off.
+    if (!s) {
+        logError("unknown sound '" + name + "'");
+        return;
+    }
+    if (!GameManager::instance->isSound) return;
     if (s->clip.empty()) {
         logError("sound '" + name + "' has no clip");
         return;
