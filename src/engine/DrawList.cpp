@@ -172,6 +172,7 @@ class Builder {
     const SpriteCatalog& cat_;
     DrawList& out_;
     uint32_t clip_ = 0;
+    bool ambient_ = false; // drawing particles
     std::map<std::string, uint32_t> spriteRefs_;
     std::vector<WorldItem> items_;
     std::vector<const Camera*> cameras_;
@@ -196,7 +197,7 @@ void Builder::quad(DrawCommand::Kind kind, uint32_t ref, float sx, float sy, flo
     Vec2 ex{p1.x - p0.x, p1.y - p0.y}, ey{p2.x - p0.x, p2.y - p0.y};
     float cross = ex.x * ey.y - ex.y * ey.x;
     if (std::fabs(cross) < 1e-3f || !std::isfinite(cross)) return; // scaled to nothing
-    out_.commands.push_back({kind, ref, clip_, sx, sy, sw, sh, p0, p1, p2, c});
+    out_.commands.push_back({kind, ref, clip_, ambient_, sx, sy, sw, sh, p0, p1, p2, c});
 }
 
 // A sprite of local size w x h (centred, y up) through m; magenta when its PNG is missing.
@@ -355,10 +356,12 @@ void Builder::drawParticles(const ParticleSystem& ps, const Affine& toTarget) {
     if (particles_.empty()) return;
     const SpriteInfo& info = cat_.find(ps.sprite);
     float aspect = info.ok() ? float(info.h) / float(info.w) : 1;
+    ambient_ = true;
     for (const auto& p : particles_) {
         Affine m = toTarget * Affine::trs(p.pos, p.rotation, {1, 1, 1});
         sprite(ps.sprite, m, p.size, p.size * aspect, p.color);
     }
+    ambient_ = false;
 }
 
 // ---- UI ----
@@ -454,7 +457,7 @@ PixelRect DrawList::bounds(const DrawCommand& c) const {
 
 // Two commands draw the same when they are equal and name the same sprite or text run.
 static bool sameCommand(const DrawList& a, const DrawCommand& ca, const DrawList& b, const DrawCommand& cb) {
-    if (!(ca.kind == cb.kind && ca.sx == cb.sx && ca.sy == cb.sy && ca.sw == cb.sw && ca.sh == cb.sh &&
+    if (!(ca.kind == cb.kind && ca.ambient == cb.ambient && ca.sx == cb.sx && ca.sy == cb.sy && ca.sw == cb.sw && ca.sh == cb.sh &&
           ca.p0 == cb.p0 && ca.p1 == cb.p1 && ca.p2 == cb.p2 && ca.color == cb.color &&
           a.clips[ca.clip] == b.clips[cb.clip]))
         return false;
@@ -463,8 +466,9 @@ static bool sameCommand(const DrawList& a, const DrawCommand& ca, const DrawList
     return true;
 }
 
-PixelRect DrawList::damage(const DrawList& before) const {
+PixelRect DrawList::damage(const DrawList& before, bool* ambientOnly) const {
     PixelRect all{0, 0, viewport.targetW, viewport.targetH};
+    if (ambientOnly) *ambientOnly = false;
     if (!(viewport == before.viewport) || !(background == before.background)) return all;
     // The commands the two frames share at the start and at the end draw the same; what lies
     // between them, in either frame, may differ.
@@ -475,10 +479,16 @@ PixelRect DrawList::damage(const DrawList& before) const {
            sameCommand(*this, commands[n - 1 - tail], before, before.commands[m - 1 - tail]))
         ++tail;
     PixelRect d;
-    for (size_t i = head; i < n - tail; ++i)
+    bool ambient = true;
+    for (size_t i = head; i < n - tail; ++i) {
         d = d.unite(bounds(commands[i]));
-    for (size_t i = head; i < m - tail; ++i)
+        ambient = ambient && commands[i].ambient;
+    }
+    for (size_t i = head; i < m - tail; ++i) {
         d = d.unite(before.bounds(before.commands[i]));
+        ambient = ambient && before.commands[i].ambient;
+    }
+    if (ambientOnly) *ambientOnly = ambient && !d.empty();
     return d;
 }
 

@@ -85,6 +85,7 @@ struct DrawCommand {
     enum Kind : uint8_t { Fill, Sprite, Text } kind = Fill;
     uint32_t ref = 0;  // Sprite: index into sprites; Text: index into texts
     uint32_t clip = 0; // index into clips
+    bool ambient = false; // a particle: a window may show its motion at a lower rate
     // Sprite: the texels drawn, in the sprite's own size (SpriteInfo w x h), whatever the
     // resolution a sink holds it at.
     float sx = 0, sy = 0, sw = 0, sh = 0;
@@ -113,8 +114,9 @@ struct DrawList {
     void clear();
     // The target pixels a command may touch, inside its clip (a text run: its whole clip).
     PixelRect bounds(const DrawCommand& c) const;
-    // The target pixels where this list and that one may differ (empty when they draw the same).
-    PixelRect damage(const DrawList& before) const;
+    // The target pixels where this list and that one may differ (empty when they draw the same);
+    // ambientOnly, when given, says whether only particles differ.
+    PixelRect damage(const DrawList& before, bool* ambientOnly = nullptr) const;
 };
 
 // Where a text run's rendering of texW x texH target pixels goes: its top-left, top-right and

@@ -91,7 +91,8 @@ void SoftSink::draw(const DrawList& l, const soft::Frame& frame, PixelRect area)
     if (!covered && !fillArea.empty())
         soft::fill(frame, {fillArea.x, fillArea.y, fillArea.w, fillArea.h},
                    0xFF000000u | uint32_t(byte(bg.r)) << 16 | uint32_t(byte(bg.g)) << 8 | byte(bg.b));
-    soft::draw(frame, quads_, threads_);
+    // Threads cost more CPU than they save below a megapixel (a window's fire: a third less).
+    soft::draw(frame, quads_, area.w * area.h < 1024 * 1024 ? 1 : threads_);
     endFrame();
 }
 

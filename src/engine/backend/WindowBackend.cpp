@@ -5,11 +5,17 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 namespace pt {
+
+// Simulated seconds between presents when only particles moved.
+constexpr double kAmbientStep = 1.0 / 30;
 
 static const char* kNoDisplay = "no display found; run with --headless (for example: pairtales --headless "
                                 "--scene Level0 --seconds 5 --screenshot out.png)";
@@ -45,40 +51,112 @@ std::unique_ptr<Backend> WindowBackend::open(std::string& err) {
         err = std::string("cannot open the window: ") + SDL_GetError();
         return nullptr;
     }
-    b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!b->renderer_) b->renderer_ = SDL_CreateRenderer(b->window_, -1, 0);
-    if (!b->renderer_) {
-        err = std::string("cannot draw into the window: ") + SDL_GetError();
-        return nullptr;
-    }
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(b->renderer_, &info) == 0) {
-        b->vsync_ = info.flags & SDL_RENDERER_PRESENTVSYNC;
-        logInfo(std::string("window renderer: ") + info.name + (b->vsync_ ? ", vsync" : ", no vsync"));
-    }
-    b->sink_ = std::make_unique<RendererSink>(b->renderer_);
+    if (!b->openPresenter(err)) return nullptr;
     b->audio_ = std::make_unique<Audio>();
+    const char* exit = std::getenv("PAIRTALES_EXIT_AT_FIRST_PRESENT");
+    b->exitAtFirstPresent_ = exit && *exit && std::string(exit) != "0";
     return b;
+}
+
+// The name OpenGL gives its renderer, through the renderer's own context ("" when not GL).
+static std::string glRendererName() {
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get ? get(0x1F01 /* GL_RENDERER */) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+static bool softwareGl(const std::string& name) {
+    for (const char* s : {"llvmpipe", "softpipe", "swrast", "SwiftShader", "Software Rasterizer"})
+        if (name.find(s) != std::string::npos) return true;
+    return false;
+}
+
+// A GPU the kernel offers for rendering; without one, any OpenGL is software.
+static bool haveRenderNode() {
+#ifdef __linux__
+    std::error_code ec;
+    for (auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (e.path().filename().string().rfind("renderD", 0) == 0) return true;
+    return false;
+#else
+    return true;
+#endif
+}
+
+bool WindowBackend::openPresenter(std::string& err) {
+    const char* force = std::getenv("PAIRTALES_PRESENT");
+    std::string how = force ? force : "";
+    if (!how.empty() && how != "gl" && how != "software")
+        logWarning("PAIRTALES_PRESENT is '" + how + "': neither 'gl' nor 'software'; picking by the machine");
+    std::string why;
+    bool software = how == "software";
+    if (how.empty() && !haveRenderNode()) {
+        software = true;
+        why = " (no GPU render node)";
+    }
+    if (!software) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        SDL_RendererInfo info{};
+        if (renderer_) SDL_GetRendererInfo(renderer_, &info);
+        std::string gl = renderer_ && std::string(info.name).rfind("opengl", 0) == 0 ? glRendererName() : "";
+        if (how != "gl" && (!renderer_ || softwareGl(gl) || std::string(info.name) == "software")) {
+            why = renderer_ ? " (" + (gl.empty() ? std::string(info.name) : gl) + " draws in software)" : " (no renderer)";
+            if (renderer_) SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+            software = true;
+        } else if (!renderer_) {
+            err = std::string("cannot draw into the window: ") + SDL_GetError();
+            return false;
+        } else {
+            vsync_ = info.flags & SDL_RENDERER_PRESENTVSYNC;
+            logInfo(std::string("window renderer: ") + info.name + (gl.empty() ? "" : " on " + gl) +
+                    (vsync_ ? ", vsync" : ", no vsync"));
+            gl_ = std::make_unique<RendererSink>(renderer_);
+            return true;
+        }
+    }
+    // SDL would otherwise back the surface with an OpenGL texture, the very cost avoided here.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!SDL_GetWindowSurface(window_)) {
+        err = std::string("cannot draw into the window: ") + SDL_GetError();
+        return false;
+    }
+    logInfo("window renderer: software frames into the window surface" + why);
+    soft_ = std::make_unique<SoftSink>(int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
+    return true;
 }
 
 WindowBackend::~WindowBackend() {
     audio_.reset();
-    sink_.reset();
+    gl_.reset();
+    soft_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
 }
 
+void WindowBackend::outputSize(int& w, int& h) const {
+    w = h = 1;
+    if (renderer_)
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+    else if (SDL_Surface* s = SDL_GetWindowSurface(window_))
+        w = s->w, h = s->h;
+    w = std::max(1, w);
+    h = std::max(1, h);
+}
+
 Viewport WindowBackend::viewport() const {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-    return Viewport::fit(std::max(1, w), std::max(1, h));
+    int w = 1, h = 1;
+    outputSize(w, h);
+    return Viewport::fit(w, h);
 }
 
 Vec2 WindowBackend::fromWindow(float x, float y) const {
     int ww = 1, wh = 1, ow = 1, oh = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    outputSize(ow, oh);
     // Hi-DPI windows have more pixels than points.
     return viewport().toReference(x * float(ow) / float(std::max(1, ww)),
                                   y * float(oh) / float(std::max(1, wh)));
@@ -93,6 +171,9 @@ bool WindowBackend::pollEvents(World& w) {
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED)
+                redraw_ = true;
             break;
         case SDL_KEYDOWN:
             if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
@@ -121,7 +202,7 @@ bool WindowBackend::pollEvents(World& w) {
                 break; // a second finger does not move the pointer
             }
             int ow = 1, oh = 1;
-            SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+            outputSize(ow, oh);
             Vec2 p = viewport().toReference(e.tfinger.x * float(ow), e.tfinger.y * float(oh));
             PointerEvent::Type t = e.type == SDL_FINGERDOWN ? PointerEvent::Down
                                    : e.type == SDL_FINGERUP ? PointerEvent::Up
@@ -137,11 +218,54 @@ bool WindowBackend::pollEvents(World& w) {
     return !quit_;
 }
 
+// Presents only what changed: nothing when the list draws what the window shows.
 void WindowBackend::present(World& w) {
-    buildDrawList(w, viewport(), SpriteCatalog::shared(), list_);
-    sink_->draw(list_);
-    SDL_RenderPresent(renderer_);
+    buildDrawList(w, viewport(), SpriteCatalog::shared(), next_);
+    bool ambient = false;
+    PixelRect damage =
+        redraw_ ? PixelRect{0, 0, next_.viewport.targetW, next_.viewport.targetH} : next_.damage(shown_, &ambient);
+    // Fire, rain and confetti alone move at a lower rate: the list shown stays, so the next
+    // frame's damage still holds this one's.
+    if (ambient && w.time - shownAt_ < kAmbientStep - 1e-6) damage = {};
+    if (!damage.empty()) {
+        bool shown = true;
+        if (gl_) {
+            gl_->draw(next_);
+            SDL_RenderPresent(renderer_);
+        } else {
+            shown = presentSoftware(damage);
+        }
+        if (shown) {
+            std::swap(shown_, next_);
+            redraw_ = false;
+            shownAt_ = w.time;
+        }
+        if (exitAtFirstPresent_) {
+            auto now = std::chrono::steady_clock::now().time_since_epoch();
+            std::printf("presented %lld\n", (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+    }
     audio_->update();
+}
+
+bool WindowBackend::presentSoftware(PixelRect damage) {
+    SDL_Surface* s = SDL_GetWindowSurface(window_); // a new one after a resize
+    if (!s || s->format->BytesPerPixel != 4 || s->format->Rmask != 0xFF0000 || s->format->Gmask != 0xFF00 ||
+        s->format->Bmask != 0xFF) {
+        static bool told = false;
+        if (!told) logError(std::string("cannot draw into the window surface: ") + (s ? "not 32-bit RGB" : SDL_GetError()));
+        told = true;
+        return false;
+    }
+    if (s->w != next_.viewport.targetW || s->h != next_.viewport.targetH) return false; // resized under us
+    if (redraw_) damage = {0, 0, s->w, s->h};
+    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+    soft_->draw(next_, {static_cast<uint32_t*>(s->pixels), s->w, s->h, s->pitch / 4}, damage);
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    SDL_Rect r{damage.x, damage.y, damage.w, damage.h};
+    return SDL_UpdateWindowSurfaceRects(window_, &r, 1) == 0;
 }
 
 // The runner steps a fixed time a frame; between frames, wait out the rest of it (woken early by
@@ -162,14 +286,26 @@ void WindowBackend::drive(double step, const std::function<bool()>& frame) {
 bool WindowBackend::screenshot(World& w, const std::string& file, std::string& err) {
     // Draw the frame again, unpresented, and read the window's own pixels back.
     Viewport vp = viewport();
-    buildDrawList(w, vp, SpriteCatalog::shared(), list_);
-    sink_->draw(list_);
+    buildDrawList(w, vp, SpriteCatalog::shared(), next_);
     PixelRect pr = vp.rect();
     SDL_Rect r{pr.x, pr.y, pr.w, pr.h};
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Surface* ref = SDL_CreateRGBSurfaceWithFormat(0, int(kScreenW), int(kScreenH), 32, SDL_PIXELFORMAT_ARGB8888);
-    bool ok = shot && ref &&
-              SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
+    bool ok = shot && ref;
+    if (ok && gl_) {
+        gl_->draw(next_);
+        ok = SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
+        redraw_ = true; // the back buffer no longer holds what is shown
+    } else if (ok) {
+        SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormat(0, vp.targetW, vp.targetH, 32, SDL_PIXELFORMAT_ARGB8888);
+        ok = frame != nullptr;
+        if (ok) {
+            soft_->draw(next_, {static_cast<uint32_t*>(frame->pixels), frame->w, frame->h, frame->pitch / 4});
+            SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
+            ok = SDL_BlitSurface(frame, &r, shot, nullptr) == 0;
+            SDL_FreeSurface(frame);
+        }
+    }
     if (!ok) err = std::string("cannot read the window back: ") + SDL_GetError();
     // Saved at the reference size, like a headless screenshot.
     if (ok && (r.w != int(kScreenW) || r.h != int(kScreenH))) {

@@ -1,11 +1,19 @@
 // The window backend: an SDL window showing the reference screen letterboxed into
 // any window size, mouse and touch as pointer events in reference pixels, sounds through
 // SDL2_mixer, and the frame loop that paces the runner's fixed steps to real time.
+//
+// A frame whose draw list draws what the window already shows is not presented. Two ways to
+// present: an SDL renderer (OpenGL where there is a real GPU), or the software sink drawing
+// into the window's own surface, only the damaged rectangle, copied to the screen. The second
+// is picked where OpenGL is itself software (llvmpipe, softpipe, swrast: there a full GL frame
+// cost 45 to 50 ms of CPU against 0.4 ms for copying a software frame), or when the machine has
+// no GPU render node at all. PAIRTALES_PRESENT=gl or =software forces either.
 // Depends on World.h, DrawList.h, RendererSink.h, Audio.h and SDL2.
 #pragma once
 
 #include "Audio.h"
 #include "RendererSink.h"
+#include "SoftSink.h"
 #include "engine/World.h"
 
 #include <SDL.h>
@@ -32,13 +40,21 @@ class WindowBackend : public Backend {
 
   private:
     WindowBackend() = default;
+    bool openPresenter(std::string& err);
+    void outputSize(int& w, int& h) const; // in pixels, which hi-DPI windows have more of than points
     Viewport viewport() const;
+    // Draws next_ into the window surface inside damage (all of it when redraw_) and shows it.
+    bool presentSoftware(PixelRect damage);
     Vec2 fromWindow(float x, float y) const; // window points to reference pixels
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    std::unique_ptr<RendererSink> sink_;
-    DrawList list_;
+    std::unique_ptr<RendererSink> gl_;   // the renderer's path
+    std::unique_ptr<SoftSink> soft_;     // the window surface's path
+    DrawList shown_, next_;              // what the window shows, and this frame
+    bool redraw_ = true;                 // exposed, resized, or nothing shown yet
+    double shownAt_ = -1;                // simulated time of the last present
+    bool exitAtFirstPresent_ = false;    // PAIRTALES_EXIT_AT_FIRST_PRESENT: for start-up benchmarks
     std::unique_ptr<Audio> audio_;
     bool quit_ = false;
     bool vsync_ = false;
