@@ -128,16 +128,48 @@ static std::string pointText(Vec2 p) {
     return s;
 }
 
-static Object* activeNamed(World& w, const std::string& name) {
-    for (Object* o : w.findByName(name))
+// ---- SceneIndex ----
+
+void SceneIndex::refresh() {
+    if (walked_ && version_ == w_.treeVersion()) return;
+    walked_ = true;
+    version_ = w_.treeVersion();
+    objects_.clear();
+    byName_.clear();
+    byType_.clear();
+    w_.forEachObject([&](Object& o) { objects_.push_back(&o); });
+}
+
+const std::vector<Object*>& SceneIndex::named(const std::string& name) {
+    refresh();
+    auto it = byName_.find(name);
+    if (it != byName_.end()) return it->second;
+    auto& list = byName_[name];
+    for (Object* o : objects_)
+        if (o->name == name && !o->destroyPending()) list.push_back(o);
+    return list;
+}
+
+Object* SceneIndex::activeNamed(const std::string& name) {
+    for (Object* o : named(name))
         if (o->activeInHierarchy()) return o;
     return nullptr;
+}
+
+const std::vector<Component*>& SceneIndex::ofType(std::type_index type, Pick pick) {
+    refresh();
+    auto it = byType_.find(type);
+    if (it != byType_.end()) return it->second;
+    auto& list = byType_[type];
+    for (Object* o : objects_)
+        if (Component* c = pick(*o)) list.push_back(c);
+    return list;
 }
 
 // ---- Autoplay ----
 
 Autoplay::Autoplay(World& w, Goal goal, double levelTimeout)
-    : w_(w), finger_(w), goal_(goal), timeout_(levelTimeout) {
+    : w_(w), finger_(w), index_(w), goal_(goal), timeout_(levelTimeout) {
     scene_ = w.activeSceneName();
     sceneStart_ = w.time;
     lastCoin_ = w.prefs.getInt("coin");
@@ -256,8 +288,8 @@ bool Autoplay::tapWhenClickable(const Object& o, const Button* want, const std::
 // Adverts and consent forms cover everything; headless they close themselves, in a window the
 // bot presses their button after a moment.
 bool Autoplay::handleOverlays() {
-    Object* card = activeNamed(w_, "AdCard");
-    Object* form = activeNamed(w_, "ConsentForm");
+    Object* card = index_.activeNamed("AdCard");
+    Object* form = index_.activeNamed("ConsentForm");
     if (!card && !form) {
         overlaySince_ = -1;
         return false;
@@ -268,7 +300,7 @@ bool Autoplay::handleOverlays() {
     if (w_.time - overlaySince_ < patience) return true;
     Object* root = card ? card : form;
     const char* buttonName = card ? "CloseButton" : "AcceptButton";
-    for (auto* b : w_.findByName(buttonName))
+    for (auto* b : index_.named(buttonName))
         if (b->isDescendantOf(root)) {
             tapWhenClickable(*b, b->getComponent<Button>(), buttonName);
             break;
@@ -280,7 +312,7 @@ bool Autoplay::handleSettings() {
     GameManager* gm = GameManager::instance.get();
     if (!gm || !gm->SettingsScreen || !gm->SettingsScreen->activeInHierarchy()) return false;
     Object* close = nullptr;
-    for (auto* b : w_.findByName("CloseButton"))
+    for (auto* b : index_.named("CloseButton"))
         if (b->isDescendantOf(gm->SettingsScreen.get())) close = b;
     if (close)
         tapWhenClickable(*close, close->getComponent<Button>(), "the settings close button");
@@ -293,12 +325,13 @@ bool Autoplay::handleSettings() {
 bool Autoplay::handleMenu() {
     if (isLevelScene(scene_)) return false;
     Button* play = nullptr;
-    w_.forEachObject([&](Object& o) {
-        if (play || !o.activeInHierarchy()) return;
-        if (auto* b = o.getComponent<Button>(); b && b->enabled())
-            for (auto& c : b->onClick)
-                if (c.call == "PreMainMenu.ClickLoad") play = b;
-    });
+    for (Component* c : index_.ofType<Button>()) {
+        auto* b = static_cast<Button*>(c);
+        if (!b->enabled() || !b->object().activeInHierarchy()) continue;
+        for (auto& call : b->onClick)
+            if (call.call == "PreMainMenu.ClickLoad") play = b;
+        if (play) break;
+    }
     if (!play) return false;
     if (tapWhenClickable(play->object(), play, "the play button")) waitUntil_ = w_.time + 1;
     return true;
@@ -316,7 +349,7 @@ bool Autoplay::handleCompletePanel() {
         waitingFor_ = "waiting for the next button to grow";
         return true;
     }
-    auto* le = w_.findFirst<LevelEssentials>();
+    auto* le = index_.first<LevelEssentials>();
     if (!tapWhenClickable(*next, next->getComponent<Button>(), "the next button")) return true;
     if (!rowRecorded_) {
         rowRecorded_ = true;
@@ -332,11 +365,11 @@ bool Autoplay::handleCompletePanel() {
 }
 
 void Autoplay::solveLevel() {
-    auto* lips = w_.findFirst<LipStickFunctionality>(true);
-    Object* stick = activeNamed(w_, "lipstick");
+    auto* lips = index_.first<LipStickFunctionality>(true);
+    Object* stick = index_.activeNamed("lipstick");
     if (lips && stick) return lipstickStep(*lips, *stick);
-    if (auto* ps = w_.findFirst<PairSelection>()) return pairStep(*ps);
-    if (w_.findFirst<DragAndDrop>()) return dragStep();
+    if (auto* ps = index_.first<PairSelection>()) return pairStep(*ps);
+    if (index_.first<DragAndDrop>()) return dragStep();
     waitingFor_ = "no level script the bot knows in this scene";
 }
 
@@ -419,12 +452,12 @@ void Autoplay::dragStep() {
     // Items are tried in turn: a press during an item's pulse does nothing, and the next round
     // tries it again, as a player would.
     std::vector<std::pair<Object*, Object*>> todo;
-    w_.forEachObject([&](Object& o) {
-        if (!o.activeInHierarchy()) return;
-        auto* d = o.getComponent<DragAndDrop>();
-        if (!d || !d->enabled() || d->targetObjname.empty()) return;
-        if (Object* t = activeNamed(w_, d->targetObjname)) todo.push_back({&o, t});
-    });
+    for (Component* c : index_.ofType<DragAndDrop>()) {
+        auto* d = static_cast<DragAndDrop*>(c);
+        Object& o = d->object();
+        if (!o.activeInHierarchy() || !d->enabled() || d->targetObjname.empty()) continue;
+        if (Object* t = index_.activeNamed(d->targetObjname)) todo.push_back({&o, t});
+    }
     if (todo.empty()) {
         waitingFor_ = "no drag item has a character to go to";
         return;

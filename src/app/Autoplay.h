@@ -2,7 +2,8 @@
 // pointer events (down, move, up at reference-screen points); what to press it reads from the
 // loaded scene: the level script's item buttons and their tags, the escape level's "police",
 // the drag items' target characters, the lipstick and the lips, the manager's panels. It is a
-// driver: the run loop calls drive() once before every frame.
+// driver: the run loop calls drive() once before every frame. What it looks up it keeps until the
+// scene's tree changes (SceneIndex), so a frame of waiting costs next to nothing.
 //
 // Finger: pointer gestures spread over frames (one step a frame), shared with the monkey.
 // Depends on the engine (World, components, physics) and the game's level classes.
@@ -12,8 +13,10 @@
 
 #include <deque>
 #include <iosfwd>
+#include <map>
 #include <set>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 namespace pt {
@@ -40,6 +43,42 @@ class Finger {
     World& w_;
     std::deque<Step> steps_;
     Vec2 last_{540, 960};
+};
+
+// What the bot looks up in the loaded scenes, kept while the world's tree stays the same
+// (World::treeVersion): one walk lists the objects in lookup order; a name or a component type
+// asked for is then looked up in that list once, and again only after the tree has changed.
+// Active and enabled flags are read at each call. Answers as World::findByName and
+// World::findFirst would.
+class SceneIndex {
+  public:
+    explicit SceneIndex(World& w) : w_(w) {}
+    // Objects of that name not marked for destruction.
+    const std::vector<Object*>& named(const std::string& name);
+    // The first of them active in the hierarchy, or null.
+    Object* activeNamed(const std::string& name);
+    // Every object's first component of type T (as getComponent), in lookup order.
+    template <class T> const std::vector<Component*>& ofType() {
+        return ofType(typeid(T), [](const Object& o) -> Component* { return o.getComponent<T>(); });
+    }
+    // The first component of type T; activeOnly: on an active object, and enabled.
+    template <class T> T* first(bool activeOnly = false) {
+        for (Component* c : ofType<T>())
+            if (!activeOnly || (c->object().activeInHierarchy() && c->enabled())) return static_cast<T*>(c);
+        return nullptr;
+    }
+
+  private:
+    using Pick = Component* (*)(const Object&);
+    const std::vector<Component*>& ofType(std::type_index type, Pick pick);
+    void refresh();
+
+    World& w_;
+    uint64_t version_ = 0;
+    bool walked_ = false;
+    std::vector<Object*> objects_;
+    std::map<std::string, std::vector<Object*>, std::less<>> byName_;
+    std::map<std::type_index, std::vector<Component*>> byType_;
 };
 
 class Autoplay {
@@ -85,6 +124,7 @@ class Autoplay {
 
     World& w_;
     Finger finger_;
+    SceneIndex index_;
     Goal goal_;
     double timeout_;
     bool done_ = false;

@@ -52,6 +52,7 @@ void Object::setSiblingIndex(int index) {
     auto self = std::move(list[size_t(cur)]);
     list.erase(list.begin() + cur);
     list.insert(list.begin() + index, std::move(self));
+    if (world_) world_->treeChanged();
 }
 
 std::unique_ptr<Object> Object::detach() {
@@ -60,6 +61,7 @@ std::unique_ptr<Object> Object::detach() {
     auto self = std::move(list[size_t(i)]);
     list.erase(list.begin() + i);
     parent_ = nullptr;
+    if (world_) world_->treeChanged();
     return self;
 }
 
@@ -68,6 +70,7 @@ void Object::adopt(std::unique_ptr<Object> child, int index) {
     child->setSceneTree(scene_, world_);
     if (index < 0 || index > int(children_.size())) index = int(children_.size());
     children_.insert(children_.begin() + index, std::move(child));
+    if (world_) world_->treeChanged();
 }
 
 Object* Object::root() {
@@ -163,6 +166,7 @@ void Object::setParent(Object* np, bool keepWorld) {
     } else {
         Scene* s = scene_;
         s->roots.push_back(std::move(self));
+        if (world_) world_->treeChanged();
     }
     if (keepWorld) {
         setPosition(wpos);
@@ -212,7 +216,10 @@ Component* Object::attach(std::unique_ptr<Component> c, const TypeInfo& type) {
     c->type_ = &type;
     Component* raw = c.get();
     components_.push_back(std::move(c));
-    if (world_) world_->componentAdded(*raw);
+    if (world_) {
+        world_->treeChanged();
+        world_->componentAdded(*raw);
+    }
     return raw;
 }
 

@@ -235,6 +235,7 @@ void World::loadParsed(const std::string& name, int index, const std::string& fi
         r->setSceneTree(active_.get(), this);
     for (auto& r : active_->roots)
         registerTree(*r);
+    treeChanged();
     journal().write("scene.load", {{"name", name}, {"index", index}});
     for (size_t i = 0; i < active_->roots.size(); ++i) {
         Object* r = active_->roots[i].get();
@@ -273,6 +274,7 @@ Object* World::instantiate(const std::string& templateName) {
     o->setSceneTree(active_.get(), this);
     active_->roots.push_back(std::move(o));
     registerTree(*raw);
+    treeChanged();
     if (raw->active_) activated(*raw);
     return raw;
 }

@@ -126,6 +126,7 @@ void World::dontDestroyOnLoad(Object& o) {
         from->roots.erase(from->roots.begin() + long(i));
         keep->setSceneTree(&persistent_, this);
         persistent_.roots.push_back(std::move(keep));
+        treeChanged();
         return;
     }
 }
@@ -152,6 +153,7 @@ Object* World::createObject(const std::string& name, Object* parent) {
         o->setSceneTree(active_.get(), this);
         active_->roots.push_back(std::move(o));
     }
+    treeChanged();
     if (raw->activeInHierarchy()) activated(*raw);
     return raw;
 }
@@ -160,12 +162,14 @@ void World::destroy(Object* o) {
     if (!o || o->destroyPending_) return;
     o->destroyPending_ = true;
     destroyQueue_.push_back(o);
+    treeChanged();
 }
 
 void World::destroy(Component* c) {
     if (!c || c->destroyPending_) return;
     c->destroyPending_ = true;
     componentDestroyQueue_.push_back(c);
+    treeChanged();
 }
 
 static void visitTree(Object& o, const std::function<bool(Object&)>& fn, bool& stop) {
@@ -323,6 +327,7 @@ void World::destroyNow(Object& o) {
     if (o.activeInHierarchy()) deliverDisable(o);
     deliverDestroy(o);
     auto gone = o.detach(); // freed here: every Life flag below drops
+    treeChanged();
 }
 
 // ---- frame ----
@@ -481,6 +486,7 @@ void World::runDestroys() {
         }
         guard([&] { c->onDestroy(); }, "destroy");
         std::erase_if(o.components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+        treeChanged();
     }
     auto objs = std::exchange(destroyQueue_, {});
     for (auto& r : objs)

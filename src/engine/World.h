@@ -103,6 +103,11 @@ class World {
     void destroy(Object* o);
     void destroy(Component* c);
     void forEachObject(const std::function<void(Object&)>& fn) const;
+    // Moves on whenever an object or component is added, removed, marked for destruction,
+    // reparented or reordered: what a walk of the loaded objects found stays true while it
+    // does not (active flags, names and fields aside).
+    uint64_t treeVersion() const { return treeVersion_; }
+    void treeChanged() { ++treeVersion_; }
     size_t objectCount() const;
     Object* findPath(const std::string& path) const; // "/Root/Child"
     std::vector<Object*> findByName(const std::string& name) const;
@@ -196,6 +201,7 @@ class World {
     std::vector<PointerEvent> pointerQueue_;
     PointerState pointer_;
     Ref<Button> pressed_;
+    uint64_t treeVersion_ = 0;
 };
 
 inline World& world() {
