@@ -447,3 +447,38 @@ TEST(DrawList, DamageCoversWhatMovedAndNothingElse) {
     buildDrawList(s.world, Viewport::fit(540, 960), cat, small);
     EXPECT_EQ(small.damage(b), (PixelRect{0, 0, 540, 960}));
 }
+
+// A sprite whose file has a PNG's header and nothing behind it: measured from the header,
+// then refused by the decoder; drawn as a magenta box with one warning naming it, no crash.
+TEST(DrawList, BrokenSpriteIsAMagentaBoxAndOneWarningNamingIt) {
+    std::string dir = ::testing::TempDir() + "/pt-broken-sprite";
+    std::string sprites = dir + "/sprites";
+    ASSERT_EQ(std::system(("mkdir -p " + sprites).c_str()), 0);
+    {
+        std::ofstream out(sprites + "/render_test_broken.png", std::ios::binary);
+        const unsigned char head[24] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13,
+                                        'I',  'H', 'D', 'R', 0,    0,    0,    192, 0, 0, 0, 192};
+        out.write(reinterpret_cast<const char*>(head), sizeof head);
+        out << "not the rest of a PNG";
+    }
+    const char* old = std::getenv("PAIRTALES_GENERATED_ASSETS");
+    std::string saved = old ? old : "";
+    ::setenv("PAIRTALES_GENERATED_ASSETS", dir.c_str(), 1);
+    std::vector<std::string> warnings;
+    journal().observer = [&](const nlohmann::json& e) {
+        if (e["event"] == "log" && e["text"].get<std::string>().find("render_test_broken") != std::string::npos)
+            warnings.push_back(e["text"]);
+    };
+    Stage s;
+    s.sprite("render_test_broken", {});
+    Picture p = s.draw();
+    s.draw();
+    journal().observer = nullptr;
+    if (old)
+        ::setenv("PAIRTALES_GENERATED_ASSETS", saved.c_str(), 1);
+    else
+        ::unsetenv("PAIRTALES_GENERATED_ASSETS");
+    expectPixels(p, {{540, 960, kMagenta}, {540 + 120, 960, kGreen}}, "broken sprite");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("render_test_broken.png"), std::string::npos) << warnings[0];
+}

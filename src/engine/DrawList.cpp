@@ -434,6 +434,21 @@ void placeText(const TextRun& t, int texW, int texH, Vec2& p0, Vec2& p1, Vec2& p
     p2 = t.toTarget.apply(x0, -th / 2);
 }
 
+void spritesInUse(const World& w, std::set<std::string>& out) {
+    w.forEachObject([&](Object& o) {
+        for (auto& c : o.components()) {
+            const std::string* name = nullptr;
+            if (auto* sr = dynamic_cast<const SpriteRenderer*>(c.get()))
+                name = &sr->sprite;
+            else if (auto* img = dynamic_cast<const Image*>(c.get()))
+                name = &img->sprite;
+            else if (auto* ps = dynamic_cast<const ParticleSystem*>(c.get()))
+                name = &ps->sprite;
+            if (name && !name->empty()) out.insert(*name);
+        }
+    });
+}
+
 // ---- comparing frames ----
 
 void DrawList::clear() {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,9 @@ struct DrawList {
 // Where a text run's rendering of texW x texH target pixels goes: its top-left, top-right and
 // bottom-left corners in target pixels, aligned in its box, centred on the box's middle line.
 void placeText(const TextRun& t, int texW, int texH, Vec2& p0, Vec2& p1, Vec2& p2);
+
+// Every sprite a loaded object may draw, shown or hidden: what a change of scene must keep.
+void spritesInUse(const World& w, std::set<std::string>& out);
 
 // Builds the list of the world's current frame for a target of the viewport's size.
 void buildDrawList(const World& w, const Viewport& vp, const SpriteCatalog& sprites, DrawList& out);

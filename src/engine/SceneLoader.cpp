@@ -49,12 +49,16 @@ static const json& templateJson(const std::string& name) {
     return cache[name] = std::move(j);
 }
 
+// The scene loaded last, parsed: a replay loads it again without parsing, another scene takes
+// its place (thirteen parsed levels held for good were a tenth of a tour's memory).
 static const json& sceneJson(const std::string& name) {
-    static std::map<std::string, json> cache;
-    auto it = cache.find(name);
-    if (it != cache.end()) return it->second;
+    static std::string cachedName;
+    static json cached;
+    if (name == cachedName) return cached;
     json j = readJsonFile(assetPath("scenes/" + name + ".json"));
-    return cache[name] = std::move(j);
+    cached = std::move(j);
+    cachedName = name;
+    return cached;
 }
 
 struct Builder {

@@ -40,6 +40,7 @@ bool OffscreenFrame::draw(const World& w, std::string& err) {
         m.sink = std::make_unique<SoftSink>(m.threads);
     }
     buildDrawList(w, Viewport::fit(m.w, m.h), SpriteCatalog::shared(), m.list);
+    m.sink->prepare(w, m.list.viewport.scale);
     m.sink->draw(m.list, {static_cast<uint32_t*>(m.surface->pixels), m.surface->w, m.surface->h, m.surface->pitch / 4});
     return true;
 }

@@ -7,7 +7,12 @@
 #include <SDL_image.h>
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <set>
 #include <vector>
 
@@ -17,6 +22,12 @@ constexpr const char* kFontPattern = "DejaVu Sans:bold";
 constexpr const char* kFontFallback = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 PictureStore::PictureStore() {
+#ifdef __GLIBC__
+    // Pictures come and go with scenes: a fixed threshold keeps every large one in memory of its
+    // own, given back when it is freed (glibc's moving threshold put them in the heap after the
+    // first free, where a tour of the levels left a third more memory behind).
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+#endif
     ttf_ = TTF_Init() == 0;
     if (!ttf_) logError(std::string("cannot start the font renderer: ") + TTF_GetError());
 }
@@ -25,6 +36,36 @@ PictureStore::~PictureStore() {
     for (auto& [key, f] : fonts_)
         if (f) TTF_CloseFont(f);
     if (ttf_) TTF_Quit();
+}
+
+// Frees the decoded sprites, all of them or those not in keep.
+void PictureStore::releaseSprites(const std::set<std::string>* keep) {
+    for (auto it = sprites_.begin(); it != sprites_.end();) {
+        if (keep && keep->count(it->first)) {
+            ++it;
+            continue;
+        }
+        if (it->second.ok) release(it->second.p);
+        it = sprites_.erase(it);
+    }
+}
+
+void PictureStore::prepare(const World& w, float scale) {
+    scale = std::clamp(scale, 1.f / 16, 1.f);
+    if (scale > scale_ * 1.5f || scale < scale_ / 1.5f) {
+        releaseSprites(nullptr);
+        scale_ = scale;
+    }
+    if (w.activeSceneName() != scene_) {
+        scene_ = w.activeSceneName();
+        std::set<std::string> keep;
+        spritesInUse(w, keep);
+        releaseSprites(&keep);
+        dropUnusedTexts();
+#ifdef __GLIBC__
+        malloc_trim(0); // the small pictures' memory back to the system, not kept for later
+#endif
+    }
 }
 
 void PictureStore::releaseAll() {
@@ -50,6 +91,16 @@ const PictureStore::Picture* PictureStore::sprite(const SpriteUse& use) {
     SDL_Surface* loaded = IMG_Load(file.c_str());
     SDL_Surface* s = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
     if (loaded) SDL_FreeSurface(loaded);
+    if (s && scale_ < 0.999f) { // smaller, filtered, once, rather than sampled down every frame
+        int dw = std::max(1, int(std::ceil(float(s->w) * scale_))), dh = std::max(1, int(std::ceil(float(s->h) * scale_)));
+        SDL_Surface* d = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (d && SDL_SoftStretchLinear(s, nullptr, d, nullptr) == 0) {
+            SDL_FreeSurface(s);
+            s = d;
+        } else if (d) {
+            SDL_FreeSurface(d);
+        }
+    }
     if (!s) {
         if (reportBroken(use.name))
             logWarning("sprite '" + use.name + "' cannot be loaded from " + file + " (" + IMG_GetError() +
@@ -74,18 +125,22 @@ const PictureStore::Picture* PictureStore::text(const TextRun& t) {
     return tp.ok ? &tp.p : nullptr;
 }
 
+// Frees the rendered texts the last frame drawn did not show.
+void PictureStore::dropUnusedTexts() {
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (it->second.usedAt >= frame_ - 1) {
+            ++it;
+            continue;
+        }
+        if (it->second.ok) release(it->second.p);
+        it = texts_.erase(it);
+    }
+}
+
 // Rendered texts not shown this frame go once the cache grows (a counting label makes many).
 void PictureStore::endFrame() {
-    if (texts_.size() > 128)
-        for (auto it = texts_.begin(); it != texts_.end();) {
-            if (it->second.usedAt == frame_) {
-                ++it;
-                continue;
-            }
-            if (it->second.ok) release(it->second.p);
-            it = texts_.erase(it);
-        }
     ++frame_;
+    if (texts_.size() > 128) dropUnusedTexts();
 }
 
 TTF_Font* PictureStore::font(int px, int outline) {

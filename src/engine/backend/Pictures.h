@@ -15,6 +15,7 @@
 #include <SDL_ttf.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace pt {
@@ -41,6 +42,11 @@ class PictureStore {
     const Picture* text(const TextRun& t);
     // After each frame: drops rendered texts that the frame did not use, once there are many.
     void endFrame();
+    // Before each frame: sprites are decoded at the target's scale (a 540 x 960 window needs a
+    // quarter of the texels), again when it grows or shrinks by half; after a change of scene,
+    // the sprites no loaded object can draw are freed.
+    void prepare(const World& w, float scale);
+    size_t decodedSprites() const { return sprites_.size(); }
 
   protected:
     // Takes over s (ARGB8888) as p; false when it cannot (s is freed either way).
@@ -70,7 +76,12 @@ class PictureStore {
     TTF_Font* font(int px, int outline);
     SDL_Surface* render(const TextKey& key);
 
+    void releaseSprites(const std::set<std::string>* keep);
+    void dropUnusedTexts();
+
     long frame_ = 0;
+    float scale_ = 1;
+    std::string scene_;
     std::map<std::string, SpritePicture> sprites_;
     std::map<TextKey, TextPicture> texts_;
     std::map<std::pair<int, int>, TTF_Font*> fonts_;

@@ -221,6 +221,10 @@ bool WindowBackend::pollEvents(World& w) {
 // Presents only what changed: nothing when the list draws what the window shows.
 void WindowBackend::present(World& w) {
     buildDrawList(w, viewport(), SpriteCatalog::shared(), next_);
+    if (gl_)
+        gl_->prepare(w, next_.viewport.scale);
+    else
+        soft_->prepare(w, next_.viewport.scale);
     bool ambient = false;
     PixelRect damage =
         redraw_ ? PixelRect{0, 0, next_.viewport.targetW, next_.viewport.targetH} : next_.damage(shown_, &ambient);
