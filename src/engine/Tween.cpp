@@ -307,27 +307,24 @@ void TweenRunner::update(double now) {
     // One pass: run each tween and close the gaps the dead left, in order. Tweens made during
     // the pass (by callbacks) wait for the next frame, as they would have been made after it.
     size_t n = tweens_.size(), kept = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (!tweens_[i].killed) {
-            if (!gone_.empty()) settleDeaths(); // an earlier callback destroyed targets
-            if (!tweens_[i].killed) step(i, now);
-        }
-        if (tweens_[i].killed) continue;
+    auto keep = [&](size_t i) {
+        if (tweens_[i].killed) return;
         if (kept != i) {
             tweens_[kept] = tweens_[i];
             slots_[tweens_[kept].slot].index = uint32_t(kept);
             tweens_[i].killed = true; // a gap until the array is closed up
         }
         ++kept;
-    }
-    for (size_t i = n; i < tweens_.size(); ++i) {
-        if (tweens_[i].killed) continue;
-        if (kept != i) {
-            tweens_[kept] = tweens_[i];
-            slots_[tweens_[kept].slot].index = uint32_t(kept);
+    };
+    for (size_t i = 0; i < n; ++i) {
+        if (!tweens_[i].killed) {
+            if (!gone_.empty()) settleDeaths(); // an earlier callback destroyed targets
+            if (!tweens_[i].killed) step(i, now);
         }
-        ++kept;
+        keep(i);
     }
+    for (size_t i = n; i < tweens_.size(); ++i)
+        keep(i);
     tweens_.resize(kept);
 }
 
