@@ -164,3 +164,32 @@ TEST_F(Scenes, BoundOperationsAreCalledByName) {
         EXPECT_FALSE(err.empty()) << bad;
     }
 }
+
+// A chain of objects, each the only child of the one above it.
+static json nested(int depth) {
+    json leaf = {{"name", "N" + std::to_string(depth)}};
+    for (int d = depth - 1; d >= 1; --d)
+        leaf = {{"name", "N" + std::to_string(d)}, {"children", json::array({std::move(leaf)})}};
+    return {{"objects", json::array({std::move(leaf)})}};
+}
+
+TEST_F(Scenes, NestingUpToTheLimitLoadsAndDeeperIsRefusedNamingTheFile) {
+    world->loadParsed("Deep", 0, "deep.json", nested(kMaxSceneDepth));
+    std::string path;
+    for (int d = 1; d <= kMaxSceneDepth; ++d)
+        path += "/N" + std::to_string(d);
+    EXPECT_NE(world->findPath(path), nullptr);
+
+    for (int depth : {kMaxSceneDepth + 1, 20000}) {
+        try {
+            world->loadParsed("Deeper", 0, "deeper.json", nested(depth));
+            FAIL() << "loaded a scene " << depth << " objects deep";
+        } catch (const SceneError& e) {
+            std::string msg = e.what();
+            EXPECT_EQ(msg.rfind("deeper.json: ", 0), 0u) << msg;
+            EXPECT_NE(msg.find("nested more than " + std::to_string(kMaxSceneDepth)), std::string::npos)
+                << msg;
+        }
+        EXPECT_EQ(world->activeSceneName(), "Deep");
+    }
+}

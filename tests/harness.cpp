@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,6 +148,53 @@ Run Game::run(const std::string& script, std::vector<std::string> extra) {
     if (!d.empty()) r.dump = json::parse(d);
     std::string p = slurp(dir_ / "prefs.json");
     r.prefs = p.empty() ? json::object() : json::parse(p);
+    return r;
+}
+
+Exec exec(const std::vector<std::string>& args, const std::vector<std::string>& env, long fileSizeLimit) {
+    Exec r;
+    char tmpl[] = "/tmp/pairtales-exec-XXXXXX";
+    if (!mkdtemp(tmpl)) return r;
+    fs::path dir = tmpl, out = dir / "stdout.txt", err = dir / "stderr.txt";
+    // Everything the child needs is made before the fork: after it only system calls run.
+    std::vector<std::string> argStore = args, envStore = env;
+    argStore.insert(argStore.begin(), PT_BINARY);
+    for (char** e = environ; *e; ++e) {
+        std::string name = std::string(*e).substr(0, std::string(*e).find('=') + 1);
+        bool replaced = false;
+        for (auto& x : env)
+            replaced = replaced || x.rfind(name, 0) == 0;
+        if (!replaced) envStore.push_back(*e);
+    }
+    std::vector<char*> argv, envp;
+    for (auto& a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(127);
+        if (fileSizeLimit >= 0) {
+            rlimit rl{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+            if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(127);
+        }
+        alarm(30);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    if (pid > 0) {
+        int st = 0;
+        waitpid(pid, &st, 0);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    }
+    r.out = slurp(out);
+    r.err = slurp(err);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
     return r;
 }
 

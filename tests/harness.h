@@ -59,6 +59,16 @@ class PatchedScene {
     std::filesystem::path dir_;
 };
 
+// Runs the game with exactly these arguments (none added), extra environment entries (NAME=VALUE)
+// and optionally a file-size limit in bytes (ulimit -f); standard output and error captured. A run
+// that hangs is ended after 30 s (status 128 + SIGALRM).
+struct Exec {
+    int status = -1;
+    std::string out, err;
+};
+Exec exec(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+          long fileSizeLimit = -1);
+
 // One frame at 60 fps, with room for rounding: the tolerance of every timing check.
 inline constexpr double kFrame = 1.0 / 60 + 1e-6;
 

@@ -3,6 +3,7 @@
 #include "Autoplay.h"
 #include "Monkey.h"
 #include "engine/Backend.h"
+#include "engine/Checked.h"
 #include "engine/Components.h"
 #include "engine/Journal.h"
 #include "engine/Registry.h"
@@ -30,7 +31,7 @@ static const char* kUsage = R"(usage: pairtales [options]
   --dump FILE         at exit, write the state dump
   --prefs FILE        the preference file to use
   --fps N             frames per simulated second (default 60)
-  --seconds S         stop after S simulated seconds
+  --seconds S         stop after S simulated seconds (at most 1000000)
   --seed N            seed of every random choice (default: from the clock)
   --screenshot FILE   with --headless: write a PNG of the last frame at exit
   --ads-config FILE   how the stand-in ad network behaves (JSON; see src/platform/AdMediation.h)
@@ -94,8 +95,8 @@ static Options parseArgs(int argc, char** argv) {
             o.fps = int(n);
         } else if (a == "--seconds") {
             std::string v = value(i);
-            if (!parseNumber(v, n) || n < 0)
-                throw InputError("--seconds needs a number of seconds, not '" + v + "'");
+            if (!parseNumber(v, n) || n < 0 || n > kMaxSeconds)
+                throw InputError("--seconds needs a number of seconds from 0 to 1000000, not '" + v + "'");
             o.seconds = n;
         } else if (a == "--autoplay") {
             o.autoplay = true;

@@ -1,12 +1,12 @@
 // Scenario scripts and the run loop.
 #include "Runner.h"
 
+#include "Checked.h"
 #include "Components.h"
 #include "Journal.h"
 #include "Registry.h"
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
 namespace pt {
@@ -51,8 +51,6 @@ static std::vector<std::string> tokenize(const std::string& line, const std::str
     }
     return out;
 }
-
-constexpr double kMaxSeconds = 1e6; // a longer wait is a typo, and would overflow the frame count
 
 // The whole token must be the number: a NUL byte inside a line must not end it early.
 static bool isNumber(const std::string& s, bool integer = false) {
@@ -147,11 +145,13 @@ Script Script::parse(const std::string& file, const std::string& text) {
 }
 
 Script Script::load(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw InputError(file + ": cannot open the script");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parse(file, ss.str());
+    std::string text;
+    try {
+        text = readRegularFile(file, "scenario script", kMaxScriptBytes);
+    } catch (const FileError& e) {
+        throw InputError(e.what());
+    }
+    return parse(file, text);
 }
 
 // ---- running ----

@@ -28,6 +28,7 @@ struct ScriptCommand {
 };
 
 struct Script {
+    static constexpr size_t kMaxScriptBytes = 16u << 20;
     std::string file;
     std::vector<ScriptCommand> commands;
     // Parses a whole script; throws InputError naming FILE:LINE.

@@ -7,26 +7,29 @@
 //          | { "template": "Manager", "name": ..., "position": ..., "active": ... }   (overrides optional)
 // References are paths from the file's roots ("/Level/Panel/Button1"); inside a template they
 // start at the template's own root, whatever name its instance gets.
+#include "Checked.h"
 #include "Components.h"
 #include "Journal.h"
 #include "Registry.h"
 #include "World.h"
 
-#include <fstream>
 #include <sstream>
 
 namespace pt {
 
+constexpr size_t kMaxSceneBytes = 16u << 20; // ours are a few kilobytes
+
 static json readJsonFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw SceneError(file + ": cannot open");
-    std::stringstream ss;
-    ss << in.rdbuf();
+    std::string text;
     try {
-        return json::parse(ss.str());
+        text = readRegularFile(file, "scene file", kMaxSceneBytes);
+    } catch (const FileError& e) {
+        throw SceneError(e.what());
+    }
+    try {
+        return json::parse(text);
     } catch (const json::parse_error& e) {
         // e.byte is the position; turn it into a line and column for people.
-        std::string text = ss.str();
         size_t line = 1, col = 1;
         for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
             if (text[i] == '\n') {
@@ -61,10 +64,20 @@ static const json& sceneJson(const std::string& name) {
     return cached;
 }
 
+// The array under key, or nullptr when the key is absent. Read in place: a copy of "children" at
+// every level would cost memory with the square of the nesting depth.
+static const json* arrayMember(const json& j, const char* key, Binder& b) {
+    auto it = j.find(key);
+    if (it == j.end()) return nullptr;
+    if (!it->is_array()) b.fail(std::string("\"") + key + "\" must be an array");
+    return &*it;
+}
+
 struct Builder {
     // Every file being bound keeps its own binder, resolved once the whole tree exists.
     std::vector<std::unique_ptr<Binder>> binders;
-    int depth = 0;
+    int depth = 0; // templates inside templates
+    int level = 0; // objects inside objects, templates counted where they are placed
 
     Binder& newBinder(const std::string& file, Object* instanceRoot,
                       const std::vector<std::unique_ptr<Object>>* roots) {
@@ -97,6 +110,8 @@ struct Builder {
     std::unique_ptr<Object> build(const json& j, Binder& b, const std::string& parentPath) {
         if (!j.is_object()) b.fail("expected an object description");
         if (j.contains("template")) return instance(j, b, parentPath);
+        if (++level > kMaxSceneDepth)
+            b.fail("objects nested more than " + std::to_string(kMaxSceneDepth) + " deep");
         if (j.contains("name") && !j["name"].is_string()) b.fail("an object's name must be a string");
         std::string name = j.value("name", "");
         if (name.empty()) b.fail("an object without a name under '" + parentPath + "'");
@@ -120,7 +135,9 @@ struct Builder {
             else
                 b.fail("unknown object key '" + k + "'");
         }
-        for (auto& cj : j.value("components", json::array())) {
+        static const json kNone = json::array();
+        const json* components = arrayMember(j, "components", b);
+        for (auto& cj : components ? *components : kNone) {
             b.where = path;
             if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
                 b.fail("a component needs a \"type\"");
@@ -142,8 +159,10 @@ struct Builder {
                 f->read(*c, v, b);
             }
         }
-        for (auto& ch : j.value("children", json::array()))
-            o->adopt(build(ch, b, path), -1);
+        if (const json* children = arrayMember(j, "children", b))
+            for (auto& ch : *children)
+                o->adopt(build(ch, b, path), -1);
+        --level;
         return o;
     }
 

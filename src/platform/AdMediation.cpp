@@ -4,6 +4,7 @@
 #include "ConsentService.h"
 #include "Overlay.h"
 
+#include "engine/Checked.h"
 #include "engine/Journal.h"
 #include "engine/Registry.h"
 #include "engine/World.h"
@@ -52,7 +53,8 @@ void AdMediation::configure(const std::string& file, const std::string& storeFil
         const std::string k = it.key();
         const nlohmann::json& v = it.value();
         auto num = [&](double& out) {
-            if (!v.is_number()) throw std::runtime_error(file + ": '" + k + "' must be a number");
+            if (!jsonSeconds(v))
+                throw std::runtime_error(file + ": '" + k + "' must be a number of seconds from 0 to 1000000");
             out = v.get<double>();
         };
         auto flag = [&](bool& out) {
@@ -60,8 +62,9 @@ void AdMediation::configure(const std::string& file, const std::string& storeFil
             out = v.get<bool>();
         };
         if (k == "readyAfterAttempts") {
-            if (!v.is_number_integer())
-                throw std::runtime_error(file + ": 'readyAfterAttempts' must be an integer");
+            if (!jsonIntIn(v, 0, INT32_MAX))
+                throw std::runtime_error(file + ": 'readyAfterAttempts' must be a whole number from 0 to " +
+                                         std::to_string(INT32_MAX));
             cfg_.readyAfterAttempts = v.get<int>();
         } else if (k == "readyAfterSeconds") {
             if (!v.is_null()) num(cfg_.readyAfterSeconds);

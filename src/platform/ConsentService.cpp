@@ -4,6 +4,7 @@
 #include "Overlay.h"
 
 #include "engine/Components.h"
+#include "engine/Checked.h"
 #include "engine/Journal.h"
 #include "engine/Registry.h"
 #include "engine/World.h"
@@ -43,7 +44,7 @@ void ConsentService::configure(const std::string& file, const std::string& store
             cfg_.formAvailable = v.get<bool>();
         } else if (k == "status") {
             if (v.is_null()) continue;
-            if (!v.is_number_integer() || v.get<int>() < 0 || v.get<int>() > 3)
+            if (!jsonIntIn(v, 0, 3))
                 throw std::runtime_error(file + ": 'status' must be 0, 1, 2, 3 or null");
             cfg_.status = v.get<int>();
         } else if (k == "updateError")
@@ -57,7 +58,9 @@ void ConsentService::configure(const std::string& file, const std::string& store
             if (cfg_.autoAnswer != "accept" && cfg_.autoAnswer != "decline" && cfg_.autoAnswer != "none")
                 throw std::runtime_error(file + ": 'autoAnswer' must be \"accept\", \"decline\" or \"none\"");
         } else if (k == "autoAnswerSeconds") {
-            if (!v.is_number()) throw std::runtime_error(file + ": 'autoAnswerSeconds' must be a number");
+            if (!jsonSeconds(v))
+                throw std::runtime_error(file +
+                                         ": 'autoAnswerSeconds' must be a number of seconds from 0 to 1000000");
             cfg_.autoAnswerSeconds = v.get<double>();
         } else {
             throw std::runtime_error(file + ": unknown setting '" + k + "'");

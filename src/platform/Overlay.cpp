@@ -1,11 +1,11 @@
 // Overlays built from code.
 #include "Overlay.h"
 
+#include "engine/Checked.h"
 #include "engine/World.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 #include <stdexcept>
 
 namespace pt::overlay {
@@ -64,14 +64,15 @@ void remove(Object* root) {
 
 namespace pt {
 
+constexpr size_t kMaxConfigBytes = 1u << 20; // ours are a few lines
+
 nlohmann::json readConfigObject(const std::string& file, const char* what) {
-    std::ifstream in(file);
-    if (!in) throw std::runtime_error(file + ": cannot open the " + what);
+    std::string text = readRegularFile(file, what, kMaxConfigBytes);
     nlohmann::json j;
     try {
-        j = nlohmann::json::parse(in);
+        j = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error(file + ": " + e.what());
+        throw std::runtime_error(file + ": the " + what + " does not parse: " + e.what());
     }
     if (!j.is_object()) throw std::runtime_error(file + ": expected a JSON object");
     return j;
