@@ -96,6 +96,17 @@ TEST_F(Ads, TheTimerRunsOnTheSceneCoordinatorAndResetsEvenWhenNothingShows) {
     std::filesystem::remove(prefsFile.string() + ".cfg");
 }
 
+TEST_F(Ads, ShuffleCounterSaturatesAndANegativeOneReadsAsAbsent) {
+    auto& a = AdsHandler::Instance();
+    world->prefs.setInt("AdsCount", -1);
+    a.ShowShuffleVexaAdmob();
+    EXPECT_EQ(world->prefs.getInt("AdsCount"), 1);
+    world->prefs.setInt("AdsCount", 2147483647);
+    a.ShowShuffleVexaAdmob();
+    EXPECT_EQ(world->prefs.getInt("AdsCount"), 2147483647);
+    EXPECT_EQ(count("log", "text", "Admob ad"), 2u);
+}
+
 TEST_F(Ads, ShuffleAlternatesNetworksByTheStoredCounter) {
     auto& a = AdsHandler::Instance();
     a.ShowShuffleVexaAdmob();

@@ -74,3 +74,46 @@ TEST(CrashSafety, ABrokenFileIsMovedAsideAndTheGameStarts) {
         EXPECT_TRUE(aside) << content;
     }
 }
+
+// Several instances on one file at once: each write is a whole state that one of them wrote, so a
+// reader at any moment finds a file that loads, and nothing is ever moved aside.
+TEST(CrashSafety, SeveralWritersAtOnceAlwaysLeaveACompleteState) {
+    harness::Game g;
+    const std::string file = (g.dir() / "prefs.json").string();
+    constexpr int kWriters = 4, kWrites = 150;
+    std::vector<pid_t> writers;
+    for (int who = 1; who <= kWriters; ++who) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            pt::Prefs p;
+            p.open(file);
+            for (int v = 1; v <= kWrites; ++v)
+                p.setInt("sum", who * 1000 + v);
+            _exit(0);
+        }
+        writers.push_back(pid);
+    }
+    int reads = 0, bad = 0, running = kWriters;
+    while (running > 0) {
+        pt::Prefs check;
+        if (!check.open(file)) {
+            ++bad;
+        } else if (check.has("sum")) {
+            int sum = check.getInt("sum");
+            if (sum / 1000 < 1 || sum / 1000 > kWriters || sum % 1000 < 1 || sum % 1000 > kWrites) ++bad;
+            ++reads;
+        }
+        running = 0;
+        for (pid_t pid : writers)
+            if (waitpid(pid, nullptr, WNOHANG) == 0) ++running;
+    }
+    for (pid_t pid : writers)
+        waitpid(pid, nullptr, 0);
+    EXPECT_EQ(bad, 0) << "of " << reads << " reads";
+    EXPECT_GT(reads, 10);
+    for (auto& e : fs::directory_iterator(g.dir())) {
+        std::string name = e.path().filename().string();
+        EXPECT_TRUE(name == "prefs.json" || name == "prefs.json.lock") << "left behind: " << name;
+    }
+}

@@ -1,5 +1,6 @@
 // Preference store: reads, durable writes, and what happens to a corrupt file. The store stands
 // alone, so these tests run without a world.
+#include "engine/Checked.h"
 #include "engine/Journal.h"
 #include "engine/Prefs.h"
 
@@ -7,9 +8,17 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -85,16 +94,32 @@ TEST_F(PrefsStore, AWriteReplacesTheFileAndNeverRewritesItInPlace) {
     EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
 }
 
-TEST_F(PrefsStore, AFailedWriteLeavesTheOldFileWholeAndSaysSo) {
+TEST_F(PrefsStore, AFailedWriteLeavesTheOldFileWholeAndIsSaidOnce) {
     Prefs p;
     p.open(file.string());
     p.setInt("coin", 1);
-    fs::create_directory(file.string() + ".tmp"); // the temporary file cannot be made
+    // A file-size limit (ulimit -f) below the new file's size: its writes fail with EFBIG.
+    auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit keep{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &keep), 0);
+    rlimit small = keep;
+    small.rlim_cur = 8;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     p.setInt("coin", 2);
+    p.setInt("level", 3);
+    setrlimit(RLIMIT_FSIZE, &keep);
+    std::signal(SIGXFSZ, handler);
     EXPECT_EQ(p.getInt("coin"), 2) << "the value in memory still changes";
     EXPECT_EQ(nlohmann::json::parse(slurp(file)), nlohmann::json({{"coin", 1}}));
-    ASSERT_EQ(errors.size(), 1u);
+    ASSERT_EQ(errors.size(), 1u) << "said once";
     EXPECT_NE(errors[0].find(file.string()), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("File too large"), std::string::npos) << errors[0];
+
+    p.setInt("coin", 4); // room again: the whole state is written
+    EXPECT_EQ(nlohmann::json::parse(slurp(file)), nlohmann::json({{"coin", 4}, {"level", 3}}));
+    for (auto& e : fs::directory_iterator(file.parent_path()))
+        EXPECT_TRUE(e.path() == file || e.path().string() == file.string() + ".lock")
+            << "left behind: " << e.path();
 }
 
 struct CorruptCase {
@@ -142,3 +167,142 @@ INSTANTIATE_TEST_SUITE_P(Files, CorruptPrefs,
                                            CorruptCase{"TooBigForAnInt", "{\"coin\": 4294967296}"},
                                            CorruptCase{"TooSmallForAnInt", "{\"coin\": -2147483649}"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A file that is there but cannot be read is never written over: the store says so once, naming
+// the file and the reason, and plays on without saving.
+TEST_F(PrefsStore, AnUnreadableFileIsNeverOverwritten) {
+    fs::create_directories(file.parent_path());
+    const std::string mine = "{\"CurrentLevel\": 5, \"coin\": 700}";
+    auto check = [&](const std::string& reason) {
+        Prefs p;
+        EXPECT_FALSE(p.open(file.string()));
+        p.setInt("coin", 50);
+        p.setInt("CurrentLevel", 1);
+        EXPECT_EQ(p.getInt("coin"), 50) << "the game plays on";
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(file.string()), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(reason), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("without saving"), std::string::npos) << errors[0];
+        errors.clear();
+    };
+
+    // A link that leads round in a circle.
+    fs::create_symlink(file.filename(), file);
+    check("Too many levels of symbolic links");
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(fs::read_symlink(file), file.filename());
+    fs::remove(file);
+
+    // A file we may not read, in a folder we may write to.
+    spit(file, mine);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(file.parent_path(), fs::perms::all);
+    if (::geteuid() != 0) {
+        fs::permissions(file, fs::perms::none);
+        check("Permission denied");
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    } else {
+        // Root reads everything: the player is someone else.
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+            Prefs p;
+            bool loaded = p.open(file.string());
+            p.setInt("coin", 50);
+            bool said = errors.size() == 1 && errors[0].find(file.string()) != std::string::npos &&
+                        errors[0].find("Permission denied") != std::string::npos;
+            _exit(loaded ? 1 : said ? 0 : 2);
+        }
+        int st = 0;
+        waitpid(pid, &st, 0);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "status " << st;
+    }
+    EXPECT_EQ(slurp(file), mine);
+}
+
+struct SpecialCase {
+    const char* name;
+    const char* saying;
+};
+
+void PrintTo(const SpecialCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SpecialPrefs : public PrefsStore, public ::testing::WithParamInterface<SpecialCase> {};
+
+// What is not a regular file of bounded size is refused, named, and left exactly where it was.
+TEST_P(SpecialPrefs, AreRefusedAndLeftAlone) {
+    fs::create_directories(file.parent_path());
+    const std::string kind = GetParam().name;
+    if (kind == "Directory") fs::create_directory(file);
+    if (kind == "Device") {
+        if (::mknod(file.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "cannot make a device";
+    }
+    if (kind == "Huge") {
+        spit(file, "{\"coin\": 1}");
+        fs::resize_file(file, 2u << 20);
+    }
+    struct stat before {};
+    ASSERT_EQ(::lstat(file.c_str(), &before), 0);
+    Prefs p;
+    try {
+        p.open(file.string());
+        FAIL() << "opened a " << kind;
+    } catch (const pt::FileError& e) {
+        std::string msg = e.what();
+        EXPECT_EQ(msg.rfind(file.string() + ": ", 0), 0u) << msg;
+        EXPECT_NE(msg.find("preferences file"), std::string::npos) << msg;
+        EXPECT_NE(msg.find(GetParam().saying), std::string::npos) << msg;
+    }
+    struct stat after {};
+    ASSERT_EQ(::lstat(file.c_str(), &after), 0) << "it is still there";
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    for (auto& e : fs::directory_iterator(file.parent_path()))
+        EXPECT_EQ(e.path(), file) << "nothing beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SpecialPrefs,
+                         ::testing::Values(SpecialCase{"Directory", "it is a directory"},
+                                           SpecialCase{"Device", "it is a character device"},
+                                           SpecialCase{"Huge", "it is larger than"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Counts never go below 0 nor wrap past the top; a stored negative one reads as absent.
+TEST_F(PrefsStore, CountsSaturateAndANegativeOneReadsAsAbsent) {
+    Prefs p;
+    p.open(file.string());
+    p.setInt("coin", -120);
+    EXPECT_EQ(p.getCount("coin"), 0);
+    EXPECT_EQ(p.getCount("nothing"), 0);
+    p.addCount("coin", 50);
+    EXPECT_EQ(p.getInt("coin"), 50) << "a negative count is treated as absent";
+    p.setInt("coin", INT_MAX - 10);
+    p.addCount("coin", 50);
+    EXPECT_EQ(p.getInt("coin"), INT_MAX);
+    p.addCount("coin", -50);
+    EXPECT_EQ(p.getInt("coin"), INT_MAX - 50);
+    p.setInt("coin", 20);
+    p.addCount("coin", -50);
+    EXPECT_EQ(p.getInt("coin"), 0);
+}
+
+// The data folder comes from XDG_DATA_HOME only when that is an absolute path.
+TEST(PrefsPath, ARelativeDataHomeIsIgnored) {
+    auto keep = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    auto xdg = keep("XDG_DATA_HOME"), home = keep("HOME");
+    ::setenv("HOME", "/home/player", 1);
+    for (const char* rel : {"data", "./data", "../x", ""}) {
+        ::setenv("XDG_DATA_HOME", rel, 1);
+        EXPECT_EQ(Prefs::defaultPath(), "/home/player/.local/share/pairtales/prefs.json") << "'" << rel << "'";
+    }
+    ::setenv("XDG_DATA_HOME", "/srv/data", 1);
+    EXPECT_EQ(Prefs::defaultPath(), "/srv/data/pairtales/prefs.json");
+    for (auto& [name, v] : {std::pair{"XDG_DATA_HOME", xdg}, std::pair{"HOME", home}})
+        v ? (void)::setenv(name, v->c_str(), 1) : (void)::unsetenv(name);
+}

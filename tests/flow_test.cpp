@@ -202,4 +202,29 @@ TEST(Settings, TheNotMatchResetDuringTheOpenPanelIsKeptForItsClosing) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// Counters at the top stay there (no wrap to a negative number), and a stored negative count,
+// which play never writes, reads as absent.
+TEST(Counters, SaturateAtTheTopAndANegativeOneReadsAsAbsent) {
+    {
+        harness::Game g;
+        g.setPrefs({{"coin", 2147483647}, {"showad", 2147483647}});
+        auto r = g.run(kSolveLevel0 + "tap " + kNext + "\nwait 1.1\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.prefs["coin"], 2147483647);
+        EXPECT_EQ(r.prefs["showad"], 2147483647);
+    }
+    harness::Game g;
+    g.setPrefs({{"coin", -120}, {"showad", -7}, {"CurrentLevel", -3}, {"houseAdMenu", -4}});
+    auto r = g.run("wait 0.1\nexpect active /MenuCanvas/HouseAd/Ad1 true\ntap PlayButton\nwait 0.6\n"
+                   "expect scene Level0\nexpect text /Manager/Canvas/LevelInfoPanel/CoinBox/cointext \"0\"\n" +
+                       kSolveLevel0 + "tap " + kNext + "\nwait 1.1\n",
+                   {"--scene", "Menu"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.events("log", "level", "error").empty()) << r.events("log", "level", "error")[0];
+    EXPECT_EQ(r.prefs["houseAdMenu"], 1);
+    EXPECT_EQ(r.prefs["coin"], 50);
+    EXPECT_EQ(r.prefs["showad"], 1);
+    EXPECT_EQ(r.first("ad", "op", "showInterstitial"), -1);
+}
+
 } // namespace

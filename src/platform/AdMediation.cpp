@@ -46,6 +46,7 @@ void AdMediation::reset() {
 void AdMediation::configure(const std::string& file, const std::string& storeFile) {
     reset();
     store_.journaled = false;
+    store_.kind = "ad network's store";
     store_.open(storeFile);
     if (file.empty()) return;
     nlohmann::json j = readConfigObject(file, "ad configuration");

@@ -26,6 +26,7 @@ void ConsentService::configure(const std::string& file, const std::string& store
     overlay_ = nullptr;
     dismissed_ = nullptr;
     store_.journaled = false;
+    store_.kind = "consent service's store";
     store_.open(storeFile);
     if (file.empty()) return;
     nlohmann::json j = readConfigObject(file, "consent configuration");

@@ -73,8 +73,8 @@ void AdsHandler::ShowIntestitialAterTime(float) {
 
 void AdsHandler::ShowShuffleVexaAdmob() {
     auto& prefs = World::current().prefs;
-    prefs.setInt("AdsCount", prefs.getInt("AdsCount") + 1);
-    if (prefs.getInt("AdsCount") % 2 != 0) {
+    prefs.addCount("AdsCount", 1);
+    if (prefs.getCount("AdsCount") % 2 != 0) {
         logInfo("Admob ad");
         ads().showInterstitial(kAdMob);
     } else {

@@ -12,10 +12,10 @@ namespace pt {
 void gifAds::LoadAD() {
     auto& prefs = world().prefs;
     int n = int(AdsImages.size());
-    int counter = prefs.getInt(ad1);
+    int counter = prefs.getCount(ad1);
     if (counter < n - 1) {
         prefs.setInt(ad1, counter + 1);
-        numberAD = prefs.getInt(ad1);
+        numberAD = prefs.getCount(ad1);
     } else {
         prefs.setInt(ad1, 0);
     }

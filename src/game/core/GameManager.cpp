@@ -27,13 +27,13 @@ void GameManager::awake() {
 }
 
 void GameManager::UpdateCoin() {
-    cointext->text = std::to_string(world().prefs.getInt("coin"));
+    cointext->text = std::to_string(world().prefs.getCount("coin"));
 }
 
 void GameManager::ShowHint() {
     auto& prefs = world().prefs;
-    if (prefs.getInt("coin") >= 50) {
-        prefs.setInt("coin", prefs.getInt("coin") - 50);
+    if (prefs.getCount("coin") >= 50) {
+        prefs.addCount("coin", -50);
         UpdateCoin();
         setHintButton(false);
         auto& le = need(world().findFirst<LevelEssentials>(), "the scene's LevelEssentials");
@@ -50,7 +50,7 @@ void GameManager::ShowHint() {
 
 Sequence GameManager::LevelCompleteRoutine() {
     SoundManager::i->Play("levelcomplete");
-    world().prefs.setInt("coin", world().prefs.getInt("coin") + 50);
+    world().prefs.addCount("coin", 50);
     UpdateCoin();
     LevelFinishCamera->setEnabled(true);
     Confetti->setActive(true);
@@ -108,8 +108,8 @@ void GameManager::loadLevel(const std::string& name) {
 // Every level load counts under "showad"; every second one asks for an interstitial.
 void GameManager::countLoad() {
     auto& prefs = world().prefs;
-    int n = prefs.getInt("showad") + 1;
-    prefs.setInt("showad", n);
+    prefs.addCount("showad", 1);
+    int n = prefs.getCount("showad");
     if (n > 0 && n % 2 == 0) AdsHandler::Instance().ShowIntestitial();
 }
 
@@ -144,7 +144,7 @@ void GameManager::LoadNextLevel() {
                 prefs.setInt("CurrentLevel", 0);
                 gm.loadLevel("Level0");
             } else {
-                gm.loadLevel("Level" + std::to_string(prefs.getInt("CurrentLevel")));
+                gm.loadLevel("Level" + std::to_string(prefs.getCount("CurrentLevel")));
             }
         });
     });

@@ -20,7 +20,7 @@ void PreMainMenu::ClickLoad() {
 Sequence PreMainMenu::_CallScene() {
     _play->setEnabled(false); // further clicks do nothing
     co_await wait(0.5f);
-    GameManager::instance->loadLevel("Level" + std::to_string(world().prefs.getInt("CurrentLevel")));
+    GameManager::instance->loadLevel("Level" + std::to_string(world().prefs.getCount("CurrentLevel")));
 }
 
 void PreMainMenu::_privacy() {
