@@ -1,9 +1,11 @@
 // Scenario harness: spawns the game without a shell and parses its outputs.
 #include "harness.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
@@ -153,9 +155,6 @@ Run Game::run(const std::string& script, std::vector<std::string> extra) {
 
 Exec exec(const std::vector<std::string>& args, const std::vector<std::string>& env, long fileSizeLimit) {
     Exec r;
-    char tmpl[] = "/tmp/pairtales-exec-XXXXXX";
-    if (!mkdtemp(tmpl)) return r;
-    fs::path dir = tmpl, out = dir / "stdout.txt", err = dir / "stderr.txt";
     // Everything the child needs is made before the fork: after it only system calls run.
     std::vector<std::string> argStore = args, envStore = env;
     argStore.insert(argStore.begin(), PT_BINARY);
@@ -173,11 +172,17 @@ Exec exec(const std::vector<std::string>& args, const std::vector<std::string>& 
     for (auto& e : envStore)
         envp.push_back(e.data());
     envp.push_back(nullptr);
+    // Pipes, not files: a file-size limit must not cut what the game says.
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return r;
+    if (pipe2(err, O_CLOEXEC) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return r;
+    }
     pid_t pid = fork();
     if (pid == 0) {
-        int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(127);
+        if (dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) _exit(127);
         if (fileSizeLimit >= 0) {
             rlimit rl{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
             if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(127);
@@ -186,15 +191,35 @@ Exec exec(const std::vector<std::string>& args, const std::vector<std::string>& 
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+    close(out[1]);
+    close(err[1]);
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* into[2] = {&r.out, &r.err};
+    for (int open = 2; open > 0;) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buf[4096];
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                into[i]->append(buf, size_t(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (auto& f : fds)
+        if (f.fd >= 0) close(f.fd);
     if (pid > 0) {
         int st = 0;
         waitpid(pid, &st, 0);
         r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     }
-    r.out = slurp(out);
-    r.err = slurp(err);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     return r;
 }
 

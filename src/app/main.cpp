@@ -15,8 +15,8 @@
 #include <filesystem>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -124,17 +124,19 @@ static Options parseArgs(int argc, char** argv) {
     return o;
 }
 
-static void writeDump(World& w, const std::string& file) {
-    if (file.empty()) return;
-    std::ofstream out(file);
-    if (!out) {
-        std::cerr << "pairtales: cannot write the dump to " << file << "\n";
-        return;
-    }
-    out << w.dump().dump(1) << "\n";
+// False, having said why, when the dump could not be written whole.
+static bool writeDump(World& w, const std::string& file) {
+    if (file.empty()) return true;
+    std::string err;
+    if (writeWholeFile(file, w.dump().dump(1) + "\n", err)) return true;
+    std::cerr << "pairtales: cannot write the dump to " << file << ": " << err << "\n";
+    return false;
 }
 
 int main(int argc, char** argv) {
+    // Past a file-size limit (ulimit -f) a write fails with EFBIG, which every writer handles,
+    // instead of the signal ending the game.
+    std::signal(SIGXFSZ, SIG_IGN);
     Options opt;
     RunOptions run;
     try {
@@ -145,7 +147,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!opt.journal.empty() && !journal().open(opt.journal)) {
-        std::cerr << "pairtales: cannot write the journal to " << opt.journal << "\n";
+        std::cerr << "pairtales: cannot write the journal to " << opt.journal << ": " << journal().why() << "\n";
         return 2;
     }
     registerEngineTypes();
@@ -216,6 +218,9 @@ int main(int argc, char** argv) {
         } catch (const SceneError& e) {
             std::cerr << "pairtales: " << e.what() << "\n";
             status = 2;
+        } catch (const FileError& e) {
+            std::cerr << "pairtales: " << e.what() << "\n";
+            status = 2;
         }
         if (bot) {
             bot->printTable(std::cout);
@@ -226,9 +231,12 @@ int main(int argc, char** argv) {
             monkey->report(std::cout, wall.count());
             if (status == 0 && !monkey->passed()) status = 1;
         }
-        writeDump(world, opt.dump);
+        if (!writeDump(world, opt.dump)) status = 2;
     }
-    journal().close();
+    if (!journal().close()) {
+        std::cerr << "pairtales: cannot write the journal to " << opt.journal << ": " << journal().why() << "\n";
+        status = 2;
+    }
     if (!scratch.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(scratch, ec);

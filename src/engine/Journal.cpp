@@ -1,7 +1,9 @@
 // Journal (JSON lines) and the debug log on top of it.
 #include "Journal.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 
 namespace pt {
@@ -17,13 +19,19 @@ Journal::~Journal() {
 
 bool Journal::open(const std::string& path) {
     close();
+    why_.clear();
     file_ = std::fopen(path.c_str(), "w");
+    if (!file_) why_ = std::strerror(errno);
     return file_ != nullptr;
 }
 
-void Journal::close() {
-    if (file_) std::fclose(file_);
+bool Journal::close() {
+    if (file_) {
+        if ((std::fflush(file_) != 0 || std::ferror(file_)) && why_.empty()) why_ = std::strerror(errno);
+        if (std::fclose(file_) != 0 && why_.empty()) why_ = std::strerror(errno);
+    }
     file_ = nullptr;
+    return why_.empty();
 }
 
 void Journal::write(const char* event, nlohmann::json fields) {
@@ -38,8 +46,8 @@ void Journal::write(const char* event, nlohmann::json fields) {
     if (observer) observer(j);
     if (file_) {
         std::string line = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        std::fputs(line.c_str(), file_);
-        std::fputc('\n', file_);
+        line += '\n';
+        if (std::fputs(line.c_str(), file_) == EOF && why_.empty()) why_ = std::strerror(errno);
     }
 }
 

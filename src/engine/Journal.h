@@ -15,7 +15,10 @@ class Journal {
   public:
     ~Journal();
     bool open(const std::string& path);
-    void close();
+    // False when a write or the close failed (a full disk): the journal is incomplete, and why()
+    // says what went wrong.
+    bool close();
+    const std::string& why() const { return why_; }
     // Time source, set by the world.
     std::function<double()> now;
     std::function<long()> frame;
@@ -26,6 +29,7 @@ class Journal {
 
   private:
     std::FILE* file_ = nullptr;
+    std::string why_; // of the first failed write, empty while all went well
 };
 
 Journal& journal();

@@ -3,6 +3,8 @@
 
 #include "SoftSink.h"
 
+#include "engine/Checked.h"
+
 #include <SDL_image.h>
 
 #include <algorithm>
@@ -50,8 +52,40 @@ bool OffscreenFrame::savePng(const std::string& file, std::string& err) const {
         err = "nothing drawn yet";
         return false;
     }
-    if (IMG_SavePNG(impl_->surface, file.c_str()) != 0) {
-        err = "cannot write " + file + ": " + IMG_GetError();
+    return writePng(impl_->surface, file, err);
+}
+
+bool writePng(SDL_Surface* surface, const std::string& file, std::string& err) {
+    std::string bytes;
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) {
+        err = std::string("cannot encode the PNG: ") + SDL_GetError();
+        return false;
+    }
+    // A write-only stream that appends to bytes.
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &bytes;
+    rw->size = [](SDL_RWops*) -> Sint64 { return -1; };
+    rw->seek = [](SDL_RWops* c, Sint64 offset, int whence) -> Sint64 {
+        if (offset != 0 || whence != RW_SEEK_CUR) return -1;
+        return Sint64(static_cast<std::string*>(c->hidden.unknown.data1)->size());
+    };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* c, const void* p, size_t size, size_t n) -> size_t {
+        static_cast<std::string*>(c->hidden.unknown.data1)->append(static_cast<const char*>(p), size * n);
+        return n;
+    };
+    rw->close = [](SDL_RWops* c) -> int {
+        SDL_FreeRW(c);
+        return 0;
+    };
+    if (IMG_SavePNG_RW(surface, rw, 1) != 0) {
+        err = std::string("cannot encode the PNG: ") + IMG_GetError();
+        return false;
+    }
+    std::string why;
+    if (!writeWholeFile(file, bytes, why)) {
+        err = "cannot write " + file + ": " + why;
         return false;
     }
     return true;

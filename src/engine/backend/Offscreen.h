@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+struct SDL_Surface;
+
 namespace pt {
 
 // A picture: 0xAARRGGBB pixels, row by row.
@@ -38,6 +40,10 @@ class OffscreenFrame {
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// Writes a surface as a PNG: encoded in memory, then every write and the close checked (the image
+// library's own file writer does not report a failed close, so a full disk went unnoticed).
+bool writePng(SDL_Surface* surface, const std::string& file, std::string& err);
 
 // Reads a PNG back; false with the reason in err.
 bool loadPng(const std::string& file, Picture& out, std::string& err);

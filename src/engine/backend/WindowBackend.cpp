@@ -1,6 +1,8 @@
 // The SDL window: events in, frames out, paced to real time.
 #include "WindowBackend.h"
 
+#include "Offscreen.h"
+
 #include "engine/Journal.h"
 
 #include <SDL_image.h>
@@ -319,10 +321,7 @@ bool WindowBackend::screenshot(World& w, const std::string& file, std::string& e
     } else if (ok) {
         std::swap(shot, ref);
     }
-    if (ok && IMG_SavePNG(ref, file.c_str()) != 0) {
-        err = "cannot write " + file + ": " + IMG_GetError();
-        ok = false;
-    }
+    if (ok) ok = writePng(ref, file, err);
     if (shot) SDL_FreeSurface(shot);
     if (ref) SDL_FreeSurface(ref);
     return ok;
