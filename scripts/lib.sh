@@ -14,11 +14,12 @@
 # so ninja is not here.
 PT_PACKAGES=(
   build-essential cmake pkg-config
-  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libfontconfig-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
   nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   librsvg2-bin espeak-ng fonts-dejavu-core
   xvfb xauth
+  desktop-file-utils appstream
   clang libclang-rt-14-dev
 )
 

@@ -59,7 +59,7 @@ json Run::component(const std::string& path, const std::string& type) const {
 }
 
 PatchedScene::PatchedScene(const std::string& scene, const std::function<void(json&)>& edit) {
-    fs::path src = PT_SOURCE_ASSETS;
+    fs::path src = PT_DATA_DIR;
     char tmpl[] = "/tmp/pairtales-assets-XXXXXX";
     char* d = mkdtemp(tmpl);
     if (!d) throw std::runtime_error("cannot make a folder for patched assets");
@@ -109,7 +109,7 @@ Run Game::run(const std::string& script, std::vector<std::string> extra) {
     fs::path scriptFile = dir_ / ("script" + tag + ".txt"), journalFile = dir_ / ("journal" + tag + ".jsonl"),
              dumpFile = dir_ / ("dump" + tag + ".json"), errFile = dir_ / ("stderr" + tag + ".txt");
     std::ofstream(scriptFile) << script;
-    std::vector<std::string> args = {PT_BINARY,   "--headless",
+    std::vector<std::string> args = {binary_,     "--headless",
                                      "--script",  scriptFile.string(),
                                      "--journal", journalFile.string(),
                                      "--dump",    dumpFile.string(),

@@ -40,9 +40,12 @@ class Game {
     void setPrefs(const json& prefs);
     Run run(const std::string& script, std::vector<std::string> extraArgs = {});
     std::filesystem::path dir() const { return dir_; }
+    // Runs this game binary instead of the build tree's (a copy elsewhere, an installed one).
+    void setBinary(std::filesystem::path binary) { binary_ = std::move(binary); }
 
   private:
     std::filesystem::path dir_;
+    std::filesystem::path binary_ = PT_BINARY;
     int runs_ = 0;
 };
 

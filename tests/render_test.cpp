@@ -401,6 +401,7 @@ TEST(LevelPictures, WindowedGameRunsUnderXvfb) {
     std::string errText((std::istreambuf_iterator<char>(errIn)), {});
     ASSERT_TRUE(WIFEXITED(st)) << errText;
     ASSERT_EQ(WEXITSTATUS(st), 0) << errText;
+    EXPECT_EQ(errText.find("no window icon"), std::string::npos) << errText;
     Picture window = load(shot);
     ASSERT_EQ(window.width, 1080);
     ASSERT_EQ(window.height, 1920);

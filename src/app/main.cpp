@@ -5,6 +5,7 @@
 #include "engine/Backend.h"
 #include "engine/Checked.h"
 #include "engine/Components.h"
+#include "engine/DataFolder.h"
 #include "engine/Journal.h"
 #include "engine/Registry.h"
 #include "engine/Runner.h"
@@ -38,6 +39,7 @@ static const char* kUsage = R"(usage: pairtales [options]
   --consent-config FILE  how the stand-in consent service behaves (JSON; see src/platform/ConsentService.h)
   --autoplay          a bot plays every level from the splash on and prints a table; exit 1 if stuck
   --monkey N          N random taps, long presses and drags, checking the game's invariants every frame
+  --version           the version of the game
   --help              this text
 )";
 
@@ -69,6 +71,9 @@ static Options parseArgs(int argc, char** argv) {
         double n = 0;
         if (a == "--help") {
             std::cout << kUsage;
+            std::exit(0);
+        } else if (a == "--version") {
+            std::cout << "pairtales " << PT_VERSION << "\n";
             std::exit(0);
         } else if (a == "--headless") {
             o.headless = true;
@@ -148,6 +153,10 @@ int main(int argc, char** argv) {
     }
     if (!opt.journal.empty() && !journal().open(opt.journal)) {
         std::cerr << "pairtales: cannot write the journal to " << opt.journal << ": " << journal().why() << "\n";
+        return 2;
+    }
+    if (DataLookup data = findDataFolder(); data.folder.empty()) {
+        std::cerr << "pairtales: " << describeMissingData(data) << "\n";
         return 2;
     }
     registerEngineTypes();

@@ -322,7 +322,7 @@ double Backend::clipLength(const std::string& clip) {
     auto it = cache.find(clip);
     if (it != cache.end()) return it->second;
     double len = 0;
-    std::ifstream in(generatedAssetPath("sounds/" + clip + ".wav"), std::ios::binary);
+    std::ifstream in(assetPath("sounds/" + clip + ".wav"), std::ios::binary);
     char hdr[12];
     if (in.read(hdr, 12) && std::string(hdr, 4) == "RIFF" && std::string(hdr + 8, 4) == "WAVE") {
         uint32_t byteRate = 0;

@@ -70,7 +70,7 @@ const SpriteCatalog& SpriteCatalog::shared() {
     static SpriteCatalog c = [] {
         SpriteCatalog cat;
         std::string err;
-        if (!cat.load(generatedAssetPath("sprites/index.txt"), err)) logWarning(err + "; sprites are measured as drawn");
+        if (!cat.load(assetPath("sprites/index.txt"), err)) logWarning(err + "; sprites are measured as drawn");
         return cat;
     }();
     return c;
@@ -113,7 +113,7 @@ const SpriteInfo& SpriteCatalog::find(const std::string& name) const {
     if (auto it = sprites_.find(name); it != sprites_.end()) return it->second;
     if (auto it = measured.find(name); it != measured.end()) return it->second;
     SpriteInfo& s = measured[name];
-    std::string file = generatedAssetPath("sprites/" + name + ".png");
+    std::string file = assetPath("sprites/" + name + ".png");
     if (pngSize(file, s.w, s.h)) {
         s.trim = {0, 0, s.w, s.h};
     } else {

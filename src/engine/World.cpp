@@ -560,18 +560,4 @@ Button* World::buttonAt(Vec2 screen) const {
     return nullptr;
 }
 
-// ---- assets ----
-
-static std::string envOr(const char* var, const char* fallback) {
-    const char* v = std::getenv(var);
-    return v && *v ? v : fallback;
-}
-
-std::string assetPath(const std::string& rel) {
-    return envOr("PAIRTALES_ASSETS", PT_SOURCE_ASSETS) + "/" + rel;
-}
-std::string generatedAssetPath(const std::string& rel) {
-    return envOr("PAIRTALES_GENERATED_ASSETS", PT_GENERATED_ASSETS) + "/" + rel;
-}
-
 } // namespace pt

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "Backend.h"
+#include "DataFolder.h"
 #include "Object.h"
 #include "Prefs.h"
 #include "Sequence.h"
@@ -208,14 +209,9 @@ inline World& world() {
     return World::current();
 }
 
-// Where assets live: the source assets (scenes, templates, clips) and the generated ones
-// (sprites as PNG, sounds as WAV) from the build. PAIRTALES_ASSETS overrides the first.
-std::string assetPath(const std::string& relative);
-
 // How deep objects may nest in a scene or template file (a root is depth 1; templates count
 // where they are placed). Our scenes nest four deep; a deeper file is refused by name.
 inline constexpr int kMaxSceneDepth = 64;
-std::string generatedAssetPath(const std::string& relative);
 
 // Position of a UI object's centre on the reference screen (y down), or of a world object
 // through the main camera.

@@ -5,7 +5,6 @@
 #include "engine/World.h"
 
 #include <SDL_image.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,8 +17,8 @@
 
 namespace pt {
 
-constexpr const char* kFontPattern = "DejaVu Sans:bold";
-constexpr const char* kFontFallback = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// The one typeface of the game, shipped in the data folder.
+constexpr const char* kFontFile = "fonts/DejaVuSans-Bold.ttf";
 
 PictureStore::PictureStore() {
 #ifdef __GLIBC__
@@ -87,7 +86,7 @@ const PictureStore::Picture* PictureStore::sprite(const SpriteUse& use) {
     auto [it, fresh] = sprites_.try_emplace(use.name);
     SpritePicture& sp = it->second;
     if (!fresh) return sp.ok ? &sp.p : nullptr;
-    std::string file = generatedAssetPath("sprites/" + use.name + ".png");
+    std::string file = assetPath("sprites/" + use.name + ".png");
     SDL_Surface* loaded = IMG_Load(file.c_str());
     SDL_Surface* s = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
     if (loaded) SDL_FreeSurface(loaded);
@@ -148,25 +147,10 @@ TTF_Font* PictureStore::font(int px, int outline) {
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
     if (!fontLooked_) {
         fontLooked_ = true;
-        if (FcConfig* cfg = FcInitLoadConfigAndFonts()) {
-            FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(kFontPattern));
-            FcConfigSubstitute(cfg, pat, FcMatchPattern);
-            FcDefaultSubstitute(pat);
-            FcResult res;
-            if (FcPattern* match = FcFontMatch(cfg, pat, &res)) {
-                FcChar8* file = nullptr;
-                if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
-                    fontFile_ = reinterpret_cast<const char*>(file);
-                FcPatternDestroy(match);
-            }
-            FcPatternDestroy(pat);
-            FcConfigDestroy(cfg);
-        }
+        fontFile_ = assetPath(kFontFile);
         std::error_code ec;
-        if (fontFile_.empty() || !std::filesystem::exists(fontFile_, ec)) fontFile_ = kFontFallback;
-        if (!std::filesystem::exists(fontFile_, ec)) {
-            logError(std::string("no font found: looked for '") + kFontPattern + "' through fontconfig and for " +
-                     kFontFallback + "; texts are not drawn");
+        if (!std::filesystem::is_regular_file(fontFile_, ec)) {
+            logError("no font at " + fontFile_ + "; texts are not drawn");
             fontFile_.clear();
         }
     }

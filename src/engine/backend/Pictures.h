@@ -1,9 +1,9 @@
 // Pictures: what the SDL sinks draw with. Sprites decoded from their PNGs (SDL2_image) and text
-// runs rendered by SDL2_ttf (the font found through fontconfig), as 32-bit ARGB surfaces handed
+// runs rendered by SDL2_ttf (the font file of the data folder), as 32-bit ARGB surfaces handed
 // to a sink, which keeps them as it needs (a renderer's textures, or the surfaces themselves).
 // A sprite that cannot be decoded is logged once, naming it and the file, and comes back null;
 // rendered texts not used for a while are freed.
-// Depends on DrawList.h, SoftRaster.h, SDL2, SDL2_image, SDL2_ttf and fontconfig.
+// Depends on DrawList.h, SoftRaster.h, SDL2, SDL2_image and SDL2_ttf.
 #pragma once
 
 #include "SoftRaster.h"

@@ -3,6 +3,7 @@
 
 #include "Offscreen.h"
 
+#include "engine/DataFolder.h"
 #include "engine/Journal.h"
 
 #include <SDL_image.h>
@@ -52,6 +53,13 @@ std::unique_ptr<Backend> WindowBackend::open(std::string& err) {
     if (!b->window_) {
         err = std::string("cannot open the window: ") + SDL_GetError();
         return nullptr;
+    }
+    std::string icon = assetPath("icons/pairtales.png");
+    if (SDL_Surface* s = IMG_Load(icon.c_str())) {
+        SDL_SetWindowIcon(b->window_, s);
+        SDL_FreeSurface(s);
+    } else {
+        logError("no window icon: cannot load " + icon + ": " + IMG_GetError());
     }
     if (!b->openPresenter(err)) return nullptr;
     b->audio_ = std::make_unique<Audio>();

@@ -1,0 +1,95 @@
+#include "DataFolder.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace pt {
+
+namespace fs = std::filesystem;
+
+static bool holdsData(const fs::path& dir) {
+    std::error_code ec;
+    return fs::is_regular_file(dir / "scenes" / "build.json", ec);
+}
+
+DataLookup findDataFolder(const fs::path& exe, const std::string& override) {
+    DataLookup l;
+    if (!override.empty()) {
+        l.fromEnvironment = true;
+        l.tried.push_back(override);
+        if (holdsData(override)) l.folder = override;
+        return l;
+    }
+    if (exe.empty()) return l;
+    fs::path bin = exe.parent_path();
+    for (fs::path candidate : {bin / "assets", (bin / ".." / "share" / "pairtales").lexically_normal()}) {
+        l.tried.push_back(candidate);
+        if (holdsData(candidate)) {
+            l.folder = candidate;
+            break;
+        }
+    }
+    return l;
+}
+
+static std::string environmentOverride() {
+    const char* v = std::getenv("PAIRTALES_ASSETS");
+    return v ? v : "";
+}
+
+static fs::path selfExecutable() {
+#ifdef __linux__
+    std::error_code ec;
+    fs::path p = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) return p;
+#endif
+    return {};
+}
+
+DataLookup findDataFolder() {
+    return findDataFolder(selfExecutable(), environmentOverride());
+}
+
+std::string describeMissingData(const DataLookup& l) {
+    if (l.fromEnvironment)
+        return "no game data in " + l.tried.front().string() +
+               " (named by PAIRTALES_ASSETS; it needs scenes/build.json)";
+    std::string where;
+    for (size_t i = 0; i < l.tried.size(); ++i)
+        where += (i == 0 ? "" : i + 1 == l.tried.size() ? " and " : ", ") + l.tried[i].string();
+    if (where.empty()) where = "nowhere (the executable's own path is unknown)";
+    return "no game data found: looked in " + where + " (set PAIRTALES_ASSETS to the data folder)";
+}
+
+// A function's own static: setDataFolder may run from another file's static initialiser.
+static fs::path& chosenFolder() {
+    static fs::path folder;
+    return folder;
+}
+
+void setDataFolder(fs::path folder) {
+    chosenFolder() = std::move(folder);
+}
+
+// The folder found from the executable, looked up once. When there is none, the first place
+// looked at, so that errors name a real path.
+static const fs::path& executableDataFolder() {
+    static std::once_flag once;
+    static fs::path folder;
+    std::call_once(once, [] {
+        if (!chosenFolder().empty()) {
+            folder = chosenFolder();
+            return;
+        }
+        DataLookup l = findDataFolder(selfExecutable(), "");
+        folder = !l.folder.empty() ? l.folder : !l.tried.empty() ? l.tried.front() : fs::path("assets");
+    });
+    return folder;
+}
+
+std::string assetPath(const std::string& relative) {
+    std::string env = environmentOverride();
+    return (env.empty() ? executableDataFolder().string() : env) + "/" + relative;
+}
+
+} // namespace pt
