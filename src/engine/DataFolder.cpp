@@ -46,10 +46,6 @@ static fs::path selfExecutable() {
     return {};
 }
 
-DataLookup findDataFolder() {
-    return findDataFolder(selfExecutable(), environmentOverride());
-}
-
 std::string describeMissingData(const DataLookup& l) {
     if (l.fromEnvironment)
         return "no game data in " + l.tried.front().string() +
@@ -71,17 +67,28 @@ void setDataFolder(fs::path folder) {
     chosenFolder() = std::move(folder);
 }
 
-// The folder found from the executable, looked up once. When there is none, the first place
-// looked at, so that errors name a real path.
-static const fs::path& executableDataFolder() {
+// The lookup when PAIRTALES_ASSETS is not set: the folder named by setDataFolder, or the
+// executable's places.
+static DataLookup lookupWithoutOverride() {
+    if (chosenFolder().empty()) return findDataFolder(selfExecutable(), "");
+    DataLookup l;
+    l.tried.push_back(chosenFolder());
+    if (holdsData(chosenFolder())) l.folder = chosenFolder();
+    return l;
+}
+
+DataLookup findDataFolder() {
+    std::string env = environmentOverride();
+    return env.empty() ? lookupWithoutOverride() : findDataFolder({}, env);
+}
+
+// Looked up once. When there is no data folder, the first place looked at, so that errors
+// name a real path.
+static const fs::path& defaultDataFolder() {
     static std::once_flag once;
     static fs::path folder;
     std::call_once(once, [] {
-        if (!chosenFolder().empty()) {
-            folder = chosenFolder();
-            return;
-        }
-        DataLookup l = findDataFolder(selfExecutable(), "");
+        DataLookup l = lookupWithoutOverride();
         folder = !l.folder.empty() ? l.folder : !l.tried.empty() ? l.tried.front() : fs::path("assets");
     });
     return folder;
@@ -89,7 +96,7 @@ static const fs::path& executableDataFolder() {
 
 std::string assetPath(const std::string& relative) {
     std::string env = environmentOverride();
-    return (env.empty() ? executableDataFolder().string() : env) + "/" + relative;
+    return (env.empty() ? defaultDataFolder().string() : env) + "/" + relative;
 }
 
 } // namespace pt

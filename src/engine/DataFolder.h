@@ -21,13 +21,15 @@ struct DataLookup {
 
 // The lookup above for an executable at `exe` and a PAIRTALES_ASSETS value (empty: unset).
 DataLookup findDataFolder(const std::filesystem::path& exe, const std::string& override);
-// The same for this process (/proc/self/exe where there is one).
+// The same for this process (/proc/self/exe where there is one), or the folder that
+// setDataFolder named.
 DataLookup findDataFolder();
 // One line for a player: where it looked, and how to point the game elsewhere.
 std::string describeMissingData(const DataLookup& lookup);
 
-// Programs that do not live next to the data (the build tree's tests, benchmarks and fuzzers)
-// name the folder here before the first lookup; PAIRTALES_ASSETS still wins.
+// Programs that do not live next to the data (the build tree's tests, benchmarks and fuzzers;
+// a build whose platform has no executable path) name the folder here before the first
+// lookup, in place of the executable's places; PAIRTALES_ASSETS still wins.
 void setDataFolder(std::filesystem::path folder);
 
 // relative ("scenes/Level0.json") inside the data folder.
