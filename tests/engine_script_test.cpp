@@ -119,17 +119,23 @@ class FrameCounter : public pt::Backend {
 
 } // namespace
 
-using RunnerFrames = enginetest::EngineTest;
+// A world that shows its frames to a FrameCounter, and a headless run at 10 frames a second.
+class RunnerFrames : public enginetest::EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        world->backend = &shown;
+        opt.headless = true;
+        opt.fps = 10;
+    }
+    FrameCounter shown;
+    pt::RunOptions opt;
+};
 
 // The platform calls Runner::frame once per frame: each call steps exactly one frame, a timed
 // command is spread over its frames, an untimed one runs between them, and the run ends with a
 // call that steps nothing.
 TEST_F(RunnerFrames, RunnerStepsOneFramePerCall) {
-    FrameCounter b;
-    world->backend = &b;
-    pt::RunOptions opt;
-    opt.headless = true;
-    opt.fps = 10;
     world->createObject("A");
     world->createObject("B");
     opt.script = Script::parse("s.txt", "wait 0.5\ntap A\npref mark 1\ndrag A B 0.3\nwait 0.2\n");
@@ -140,28 +146,23 @@ TEST_F(RunnerFrames, RunnerStepsOneFramePerCall) {
         EXPECT_EQ(world->frame, calls);
     }
     EXPECT_EQ(calls, 5 + 2 + (3 + 2) + 2);
-    EXPECT_EQ(b.presented, calls);
+    EXPECT_EQ(shown.presented, calls);
     EXPECT_TRUE(r.over());
     EXPECT_FALSE(r.frame());
-    ASSERT_EQ(b.prefAt.size(), 1u);
-    EXPECT_EQ(b.prefAt[0], 8); // set before the frame after the tap's two
+    ASSERT_EQ(shown.prefAt.size(), 1u);
+    EXPECT_EQ(shown.prefAt[0], 8); // set before the frame after the tap's two
 }
 
 // --seconds cuts a script off inside a command, and headless without a script steps one frame.
 TEST_F(RunnerFrames, RunnerStopsAtTheTimeLimitAndStepsOnceWithoutAScript) {
-    FrameCounter b;
-    world->backend = &b;
-    pt::RunOptions opt;
-    opt.headless = true;
-    opt.fps = 10;
     opt.seconds = 0.35;
     opt.script = Script::parse("s.txt", "wait 10\npref mark 1\n");
     pt::Runner(*world, opt).run();
-    EXPECT_EQ(b.presented, 4);
+    EXPECT_EQ(shown.presented, 4);
     EXPECT_EQ(world->prefs.getInt("mark"), 0);
 
     pt::RunOptions bare;
     bare.headless = true;
     pt::Runner(*world, bare).run();
-    EXPECT_EQ(b.presented, 5);
+    EXPECT_EQ(shown.presented, 5);
 }

@@ -129,12 +129,8 @@ const SpriteInfo& SpriteCatalog::find(const std::string& name) const {
 
 namespace {
 
-uint8_t byte(float v) {
-    return uint8_t(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);
-}
-
 uint32_t packColor(Color c) {
-    return uint32_t(byte(c.r)) << 24 | uint32_t(byte(c.g)) << 16 | uint32_t(byte(c.b)) << 8 | byte(c.a);
+    return uint32_t(colorByte(c.r)) << 24 | uint32_t(colorByte(c.g)) << 16 | uint32_t(colorByte(c.b)) << 8 | colorByte(c.a);
 }
 
 // A world-space thing to draw, in sort order.
@@ -193,7 +189,7 @@ uint32_t Builder::spriteRef(const std::string& name, const SpriteInfo& info) {
 // One picture; nothing for an invisible or squashed one.
 void Builder::quad(DrawCommand::Kind kind, uint32_t ref, float sx, float sy, float sw, float sh, Vec2 p0,
                    Vec2 p1, Vec2 p2, Color c) {
-    if (byte(c.a) == 0) return;
+    if (colorByte(c.a) == 0) return;
     Vec2 ex{p1.x - p0.x, p1.y - p0.y}, ey{p2.x - p0.x, p2.y - p0.y};
     float cross = ex.x * ey.y - ex.y * ey.x;
     if (std::fabs(cross) < 1e-3f || !std::isfinite(cross)) return; // scaled to nothing
@@ -410,7 +406,7 @@ void Builder::drawText(const Text& t) {
     run.boxW = t.size.x;
     run.alpha = t.color.a;
     run.toTarget = vp_.fromReference() * uiToScreen(t.object());
-    if (byte(run.alpha) == 0) return;
+    if (colorByte(run.alpha) == 0) return;
     out_.texts.push_back(std::move(run));
     DrawCommand c;
     c.kind = DrawCommand::Text;

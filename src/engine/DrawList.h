@@ -23,6 +23,11 @@ namespace pt {
 
 class World;
 
+// A colour channel of 0..1 as a byte, rounded.
+inline uint8_t colorByte(float v) {
+    return uint8_t((v < 0 ? 0 : v > 1 ? 1 : v) * 255.f + 0.5f);
+}
+
 struct PixelRect {
     int x = 0, y = 0, w = 0, h = 0;
     bool operator==(const PixelRect&) const = default;

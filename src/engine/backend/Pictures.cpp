@@ -124,6 +124,27 @@ const PictureStore::Picture* PictureStore::text(const TextRun& t) {
     return tp.ok ? &tp.p : nullptr;
 }
 
+bool PictureStore::piece(const DrawList& l, const DrawCommand& c, Piece& out) {
+    out = {nullptr, 0, 0, 1, 1, c.p0, c.p1, c.p2, c.color};
+    if (c.kind == DrawCommand::Sprite) {
+        const SpriteUse& use = l.sprites[c.ref];
+        out.p = sprite(use);
+        if (!out.p) {
+            out.color = {1, 0, 1, c.color.a};
+            return true;
+        }
+        float kx = float(out.p->w) / float(use.w), ky = float(out.p->h) / float(use.h);
+        out.sx = c.sx * kx, out.sy = c.sy * ky, out.sw = c.sw * kx, out.sh = c.sh * ky;
+    } else if (c.kind == DrawCommand::Text) {
+        const TextRun& run = l.texts[c.ref];
+        out.p = text(run);
+        if (!out.p) return false;
+        placeText(run, out.p->w, out.p->h, out.p0, out.p1, out.p2);
+        out.sw = float(out.p->w), out.sh = float(out.p->h);
+    }
+    return true;
+}
+
 // Frees the rendered texts the last frame drawn did not show.
 void PictureStore::dropUnusedTexts() {
     for (auto it = texts_.begin(); it != texts_.end();) {

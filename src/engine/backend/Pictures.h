@@ -40,6 +40,16 @@ class PictureStore {
     const Picture* sprite(const SpriteUse& s);
     // Null when there is no font.
     const Picture* text(const TextRun& t);
+    // A command of a list with its picture found: src in the picture's own texels (p null: a
+    // plain colour, magenta for a sprite that does not decode), corners in target pixels.
+    struct Piece {
+        const Picture* p = nullptr;
+        float sx = 0, sy = 0, sw = 1, sh = 1;
+        Vec2 p0, p1, p2;
+        Color color;
+    };
+    // False when the command draws nothing (a text run without a font).
+    bool piece(const DrawList& l, const DrawCommand& c, Piece& out);
     // After each frame: drops rendered texts that the frame did not use, once there are many.
     void endFrame();
     // Before each frame: sprites are decoded at the target's scale (a 540 x 960 window needs a

@@ -6,10 +6,6 @@
 
 namespace pt {
 
-static Uint8 byte(float v) {
-    return Uint8(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);
-}
-
 bool RendererSink::adopt(SDL_Surface* s, Picture& p) {
     p.w = s->w;
     p.h = s->h;
@@ -27,7 +23,7 @@ void RendererSink::release(Picture& p) {
 // Draws the texels src of t (null: a plain colour) onto the parallelogram whose top-left,
 // top-right and bottom-left corners are p0, p1, p2.
 void RendererSink::quad(const Picture* t, SDL_FRect src, Vec2 p0, Vec2 p1, Vec2 p2, Color c) {
-    SDL_Color col{byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+    SDL_Color col{colorByte(c.r), colorByte(c.g), colorByte(c.b), colorByte(c.a)};
     if (col.a == 0 || squashed(p0, p1, p2)) return;
     Vec2 ex{p1.x - p0.x, p1.y - p0.y}, ey{p2.x - p0.x, p2.y - p0.y};
     bool straight = upright(p0, p1, p2);
@@ -74,7 +70,7 @@ void RendererSink::draw(const DrawList& l) {
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255); // letterbox bars
     SDL_RenderClear(r_);
-    SDL_SetRenderDrawColor(r_, byte(bg.r), byte(bg.g), byte(bg.b), 255);
+    SDL_SetRenderDrawColor(r_, colorByte(bg.r), colorByte(bg.g), colorByte(bg.b), 255);
     SDL_RenderFillRect(r_, &view);
     uint32_t clip = UINT32_MAX;
     for (const DrawCommand& c : l.commands) {
@@ -84,31 +80,8 @@ void RendererSink::draw(const DrawList& l) {
             SDL_Rect sr{r.x, r.y, r.w, r.h};
             SDL_RenderSetClipRect(r_, &sr);
         }
-        switch (c.kind) {
-        case DrawCommand::Fill:
-            quad(nullptr, {0, 0, 1, 1}, c.p0, c.p1, c.p2, c.color);
-            break;
-        case DrawCommand::Sprite: {
-            const SpriteUse& use = l.sprites[c.ref];
-            const Picture* t = sprite(use);
-            if (!t) {
-                quad(nullptr, {0, 0, 1, 1}, c.p0, c.p1, c.p2, {1, 0, 1, c.color.a});
-                break;
-            }
-            float kx = float(t->w) / float(use.w), ky = float(t->h) / float(use.h);
-            quad(t, {c.sx * kx, c.sy * ky, c.sw * kx, c.sh * ky}, c.p0, c.p1, c.p2, c.color);
-            break;
-        }
-        case DrawCommand::Text: {
-            const TextRun& run = l.texts[c.ref];
-            const Picture* t = text(run);
-            if (!t) break;
-            Vec2 p0, p1, p2;
-            placeText(run, t->w, t->h, p0, p1, p2);
-            quad(t, {0, 0, float(t->w), float(t->h)}, p0, p1, p2, c.color);
-            break;
-        }
-        }
+        Piece p;
+        if (piece(l, c, p)) quad(p.p, {p.sx, p.sy, p.sw, p.sh}, p.p0, p.p1, p.p2, p.color);
     }
     SDL_RenderSetClipRect(r_, nullptr);
     endFrame();

@@ -6,10 +6,6 @@
 
 namespace pt {
 
-static uint8_t byte(float v) {
-    return uint8_t(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);
-}
-
 bool SoftSink::adopt(SDL_Surface* s, Picture& p) {
     p.w = s->w;
     p.h = s->h;
@@ -26,12 +22,12 @@ void SoftSink::release(Picture& p) {
 void SoftSink::quad(const Picture* t, float sx, float sy, float sw, float sh, Vec2 p0, Vec2 p1, Vec2 p2,
                     Color c, const PixelRect& clip) {
     soft::Quad q;
-    q.a = byte(c.a);
+    q.a = colorByte(c.a);
     if (q.a == 0 || squashed(p0, p1, p2)) return;
     q.img = t ? &t->img : nullptr;
     q.sx = sx, q.sy = sy, q.sw = sw, q.sh = sh;
     q.x0 = p0.x, q.y0 = p0.y, q.x1 = p1.x, q.y1 = p1.y, q.x2 = p2.x, q.y2 = p2.y;
-    q.r = byte(c.r), q.g = byte(c.g), q.b = byte(c.b);
+    q.r = colorByte(c.r), q.g = colorByte(c.g), q.b = colorByte(c.b);
     q.clip = {clip.x, clip.y, clip.w, clip.h};
     quads_.push_back(q);
 }
@@ -46,31 +42,8 @@ void SoftSink::draw(const DrawList& l, const soft::Frame& frame, PixelRect area)
     for (const DrawCommand& c : l.commands) {
         PixelRect clip = l.clips[c.clip].intersect(area);
         if (clip.empty()) continue;
-        switch (c.kind) {
-        case DrawCommand::Fill:
-            quad(nullptr, 0, 0, 1, 1, c.p0, c.p1, c.p2, c.color, clip);
-            break;
-        case DrawCommand::Sprite: {
-            const SpriteUse& use = l.sprites[c.ref];
-            const Picture* t = sprite(use);
-            if (!t) {
-                quad(nullptr, 0, 0, 1, 1, c.p0, c.p1, c.p2, {1, 0, 1, c.color.a}, clip);
-                break;
-            }
-            float kx = float(t->w) / float(use.w), ky = float(t->h) / float(use.h);
-            quad(t, c.sx * kx, c.sy * ky, c.sw * kx, c.sh * ky, c.p0, c.p1, c.p2, c.color, clip);
-            break;
-        }
-        case DrawCommand::Text: {
-            const TextRun& run = l.texts[c.ref];
-            const Picture* t = text(run);
-            if (!t) break;
-            Vec2 p0, p1, p2;
-            placeText(run, t->w, t->h, p0, p1, p2);
-            quad(t, 0, 0, float(t->w), float(t->h), p0, p1, p2, c.color, clip);
-            break;
-        }
-        }
+        Piece p;
+        if (piece(l, c, p)) quad(p.p, p.sx, p.sy, p.sw, p.sh, p.p0, p.p1, p.p2, p.color, clip);
     }
     PixelRect view = l.viewport.rect().intersect(whole);
     if (!(view.intersect(area) == area)) soft::fill(frame, {area.x, area.y, area.w, area.h}, 0xFF000000u);
@@ -90,7 +63,7 @@ void SoftSink::draw(const DrawList& l, const soft::Frame& frame, PixelRect area)
     PixelRect fillArea = view.intersect(area);
     if (!covered && !fillArea.empty())
         soft::fill(frame, {fillArea.x, fillArea.y, fillArea.w, fillArea.h},
-                   0xFF000000u | uint32_t(byte(bg.r)) << 16 | uint32_t(byte(bg.g)) << 8 | byte(bg.b));
+                   0xFF000000u | uint32_t(colorByte(bg.r)) << 16 | uint32_t(colorByte(bg.g)) << 8 | colorByte(bg.b));
     // Threads cost more CPU than they save below a megapixel (a window's fire: a third less).
     soft::draw(frame, quads_, area.w * area.h < 1024 * 1024 ? 1 : threads_);
     endFrame();
