@@ -1,5 +1,7 @@
 // Preference store: reads, durable writes, and what happens to a corrupt file. The store stands
 // alone, so these tests run without a world.
+#include "harness.h"
+
 #include "engine/Checked.h"
 #include "engine/Journal.h"
 #include "engine/Prefs.h"
@@ -26,12 +28,7 @@ using pt::Prefs;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using harness::slurp;
 
 void spit(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;

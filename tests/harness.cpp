@@ -19,7 +19,7 @@ namespace harness {
 
 namespace fs = std::filesystem;
 
-static std::string slurp(const fs::path& p) {
+std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();

@@ -72,6 +72,9 @@ struct Exec {
 Exec exec(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
           long fileSizeLimit = -1);
 
+// The whole contents of a file ("" when it cannot be read).
+std::string slurp(const std::filesystem::path& p);
+
 // One frame at 60 fps, with room for rounding: the tolerance of every timing check.
 inline constexpr double kFrame = 1.0 / 60 + 1e-6;
 

@@ -154,12 +154,7 @@ TEST(OutsideNumbers, AreRangeCheckedBeforeTheyAreUsed) {
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using harness::slurp;
 
 // Under a file-size limit (ulimit -f) the first write fails: the old file stays, the player is
 // told once, and the game plays on instead of dying of SIGXFSZ.
