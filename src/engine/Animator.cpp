@@ -8,6 +8,7 @@
 //                           "events": [ { "time": 0.5, "call": "Type.Operation" } ] } },
 //     "transitions": [ { "from": "any", "to": "happy", "param": "isHappy", "value": true } ] }
 // Properties: position, rotation (z degrees), scale, sprite, color, alpha, active.
+#include "AssetCache.h"
 #include "Components.h"
 #include "Journal.h"
 #include "Registry.h"
@@ -51,25 +52,27 @@ static AnimClip parseClip(const json& j, const std::string& file) {
 }
 
 static const AnimController* loadController(const std::string& name) {
-    static std::map<std::string, std::unique_ptr<AnimController>> cache;
-    auto it = cache.find(name);
-    if (it != cache.end()) return it->second.get();
-    std::string file = assetPath("clips/" + name + ".json");
-    std::ifstream in(file);
-    if (!in) throw SceneError(file + ": animator controller not found");
-    auto ctl = std::make_unique<AnimController>();
-    try {
-        json j = json::parse(in);
-        ctl->defaultState = j.value("default", "");
-        for (auto& [k, v] : j.at("states").items())
-            ctl->states[k] = parseClip(v, file);
-        for (auto& t : j.value("transitions", json::array()))
-            ctl->transitions.push_back(
-                {t.value("from", "any"), t.at("to"), t.at("param"), t.value("value", true)});
-    } catch (const json::exception& e) {
-        throw SceneError(file + ": " + e.what());
-    }
-    return (cache[name] = std::move(ctl)).get();
+    static AssetCache<std::unique_ptr<AnimController>> controllers;
+    return controllers
+        .get(assetPath("clips/" + name + ".json"),
+             [](const std::string& file) {
+                 std::ifstream in(file);
+                 if (!in) throw SceneError(file + ": animator controller not found");
+                 auto ctl = std::make_unique<AnimController>();
+                 try {
+                     json j = json::parse(in);
+                     ctl->defaultState = j.value("default", "");
+                     for (auto& [k, v] : j.at("states").items())
+                         ctl->states[k] = parseClip(v, file);
+                     for (auto& t : j.value("transitions", json::array()))
+                         ctl->transitions.push_back(
+                             {t.value("from", "any"), t.at("to"), t.at("param"), t.value("value", true)});
+                 } catch (const json::exception& e) {
+                     throw SceneError(file + ": " + e.what());
+                 }
+                 return ctl;
+             })
+        .get();
 }
 
 void Animator::awake() {
@@ -86,14 +89,14 @@ void Animator::enter(const std::string& s) {
     if (it != ctl_->states.end()) apply(it->second, 0);
 }
 
-void Animator::Play(const std::string& s) {
+void Animator::play(const std::string& s) {
     journal().write("anim.play", {{"object", object().path()}, {"state", s}});
     if (ctl_ && !ctl_->states.count(s))
         logWarning("animator " + object().path() + " has no state '" + s + "'");
     enter(s);
 }
 
-void Animator::SetBool(const std::string& p, bool v) {
+void Animator::setBool(const std::string& p, bool v) {
     journal().write("anim.param", {{"object", object().path()}, {"name", p}, {"value", v}});
     params[p] = v;
     if (!ctl_) return;
@@ -104,7 +107,7 @@ void Animator::SetBool(const std::string& p, bool v) {
         }
 }
 
-bool Animator::GetBool(const std::string& p) const {
+bool Animator::getBool(const std::string& p) const {
     auto it = params.find(p);
     return it != params.end() && it->second;
 }

@@ -1,9 +1,12 @@
 // Built-in components: their registered fields and their small behaviours.
 #include "Components.h"
 
+#include "AssetCache.h"
+
 #include "Journal.h"
 #include "Physics2D.h"
 #include "Registry.h"
+#include "Wav.h"
 #include "World.h"
 
 #include <cmath>
@@ -316,37 +319,13 @@ void AudioSource::describe(TypeBuilder<AudioSource>& b) {
         .field("playOnAwake", &AudioSource::playOnAwake);
 }
 
-// Clip length from the WAV header of assets/sounds/CLIP.wav, cached.
+// Clip length from the WAV header of assets/sounds/CLIP.wav, read once per file.
 double Backend::clipLength(const std::string& clip) {
-    static std::map<std::string, double> cache;
-    auto it = cache.find(clip);
-    if (it != cache.end()) return it->second;
-    double len = 0;
-    std::ifstream in(assetPath("sounds/" + clip + ".wav"), std::ios::binary);
-    char hdr[12];
-    if (in.read(hdr, 12) && std::string(hdr, 4) == "RIFF" && std::string(hdr + 8, 4) == "WAVE") {
-        uint32_t byteRate = 0;
-        char ch[8];
-        while (in.read(ch, 8)) {
-            uint32_t size =
-                uint8_t(ch[4]) | uint8_t(ch[5]) << 8 | uint8_t(ch[6]) << 16 | uint32_t(uint8_t(ch[7])) << 24;
-            std::string id(ch, 4);
-            if (id == "fmt ") {
-                char fmt[16];
-                if (size < 16 || !in.read(fmt, 16)) break;
-                byteRate = uint8_t(fmt[8]) | uint8_t(fmt[9]) << 8 | uint8_t(fmt[10]) << 16 |
-                           uint32_t(uint8_t(fmt[11])) << 24;
-                in.seekg(size - 16 + (size & 1), std::ios::cur);
-            } else if (id == "data") {
-                if (byteRate) len = double(size) / byteRate;
-                break;
-            } else {
-                in.seekg(size + (size & 1), std::ios::cur);
-            }
-        }
-    }
-    cache[clip] = len;
-    return len;
+    static AssetCache<double> lengths;
+    return lengths.get(assetPath("sounds/" + clip + ".wav"), [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return wavSeconds(in);
+    });
 }
 
 void registerEngineTypes() {

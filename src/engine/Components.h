@@ -206,9 +206,9 @@ class Animator : public Component {
     float speed = 1;
     std::string state; // the state playing now
 
-    void Play(const std::string& stateName);
-    void SetBool(const std::string& param, bool value);
-    bool GetBool(const std::string& param) const;
+    void play(const std::string& stateName);
+    void setBool(const std::string& param, bool value);
+    bool getBool(const std::string& param) const;
     void awake() override;
     void update() override;
     float stateTime = 0;

@@ -220,8 +220,6 @@ void stepTriggers(World& w) {
 
 // ---- pointer events ----
 
-static Ref<Object> g_pressed; // the object that took the last pointer down
-
 static std::vector<Collider2D*> hitsAtScreen(Vec2 screen) {
     Camera* cam = Camera::main();
     if (!cam) return {};
@@ -229,25 +227,24 @@ static std::vector<Collider2D*> hitsAtScreen(Vec2 screen) {
     return overlapPointAll({p.x, p.y}, kAllLayers);
 }
 
-void pointerDown(World& w, Vec2 screen) {
-    g_pressed = nullptr;
-    if (w.uiObjectAt(screen)) return; // the UI is in front of the world
+Object* pointerDown(World& w, Vec2 screen) {
+    if (w.uiObjectAt(screen)) return nullptr; // the UI is in front of the world
     auto hits = hitsAtScreen(screen);
-    if (hits.empty()) return;
-    Object& top = hits.front()->object();
-    g_pressed = &top;
-    for (Object* o = &top; o; o = o->parent())
+    if (hits.empty()) return nullptr;
+    Ref<Object> top = &hits.front()->object();
+    for (Object* o = top.get(); o; o = o->parent())
         if (auto* pe = o->getComponent<PointerEvents>(); pe && pe->enabled()) {
             pe->pointerDown();
-            return;
+            break;
         }
+    return top.get(); // null if a binding destroyed it
 }
 
-void pointerUp(World&, Vec2 screen) {
+void pointerUp(World&, Vec2 screen, Object* pressed) {
     // A release belongs to the object that took the press, wherever the finger is by then: an
     // item that shrank out from under the finger must still be let go. Without a press on a
     // world object, the release goes to the topmost object under the pointer.
-    Object* target = std::exchange(g_pressed, nullptr).get();
+    Object* target = pressed;
     if (!target || !target->activeInHierarchy()) {
         auto hits = hitsAtScreen(screen);
         if (hits.empty()) return;

@@ -104,9 +104,10 @@ bool overlaps(const Collider2D& a, const Collider2D& b);
 
 // Called by the world: the trigger contacts of one fixed step.
 void stepTriggers(World& w);
-// Called by the world for a pointer down that no UI image took, and for every pointer up.
-void pointerDown(World& w, Vec2 screen);
-void pointerUp(World& w, Vec2 screen);
+// Called by the world for every pointer down: returns the world object that took the press
+// (none under a UI image), which the world keeps and hands back to pointerUp.
+Object* pointerDown(World& w, Vec2 screen);
+void pointerUp(World& w, Vec2 screen, Object* pressed);
 
 } // namespace Physics2D
 

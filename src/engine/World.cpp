@@ -2,6 +2,8 @@
 // and pointer input. The frame order is written at the top of World.h.
 #include "World.h"
 
+#include "AssetCache.h"
+
 #include "Components.h"
 #include "Journal.h"
 #include "Physics2D.h"
@@ -34,12 +36,31 @@ World::~World() {
     unloadActive();
     while (!persistent_.roots.empty())
         destroyNow(*persistent_.roots.back());
+    clearAssetCaches();
     if (g_world == this) {
         g_world = nullptr;
         // The journal outlives us; it must not read a dead world's clock.
         journal().now = nullptr;
         journal().frame = nullptr;
     }
+}
+
+static std::vector<AssetCacheBase*>& assetCaches() {
+    static std::vector<AssetCacheBase*> caches;
+    return caches;
+}
+
+AssetCacheBase::AssetCacheBase() {
+    assetCaches().push_back(this);
+}
+
+AssetCacheBase::~AssetCacheBase() {
+    std::erase(assetCaches(), this);
+}
+
+void clearAssetCaches() {
+    for (AssetCacheBase* c : assetCaches())
+        c->clear();
 }
 
 World& World::current() {
@@ -356,16 +377,15 @@ void World::processInput() {
         pointer_.position = e.pos;
         if (e.type == PointerEvent::Down) {
             pointer_.held = pointer_.wentDown = true;
-            pressed_ = buttonAt(e.pos);
-            Physics2D::pointerDown(*this, e.pos); // world objects under no UI image
+            pressed_.button = buttonAt(e.pos);
+            pressed_.object = Physics2D::pointerDown(*this, e.pos); // world objects under no UI image
         } else if (e.type == PointerEvent::Up) {
             pointer_.held = false;
             pointer_.wentUp = true;
             Button* b = buttonAt(e.pos);
-            Button* p = pressed_.get();
-            pressed_ = nullptr;
-            if (b && b == p) b->click();
-            Physics2D::pointerUp(*this, e.pos);
+            Press p = std::exchange(pressed_, {});
+            if (b && b == p.button.get()) b->click();
+            Physics2D::pointerUp(*this, e.pos, p.object.get());
         }
     }
 }

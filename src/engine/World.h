@@ -201,7 +201,11 @@ class World {
     std::vector<Ref<Component>> componentDestroyQueue_;
     std::vector<PointerEvent> pointerQueue_;
     PointerState pointer_;
-    Ref<Button> pressed_;
+    // Who took the last pointer down: the button under it, or the world object (never both).
+    struct Press {
+        Ref<Button> button;
+        Ref<Object> object;
+    } pressed_;
     uint64_t treeVersion_ = 0;
 };
 

@@ -18,10 +18,8 @@ Sequence BabyCryingLevel::Story(Object* o1, Object* o2) {
     SoundManager::i->Play("babyhappy");
     Toy->setActive(true);
     Tears->setActive(false);
-    doScale(*o1, {0, 0, 0}, 0.5f).setEase(Ease::Linear);
-    Ref<Object> panel = selectionpanel.get();
-    doScale(*o2, {0, 0, 0}, 0.5f).setEase(Ease::Linear).onComplete([panel] { panel->setActive(false); });
-    CryingBabyAnimator->Play("babyhappy");
+    PutPicksAway(o1, o2);
+    CryingBabyAnimator->play("babyhappy");
     co_await wait(1.5f);
 
     startSequence(*this, GameManager::instance->LevelCompleteRoutine());

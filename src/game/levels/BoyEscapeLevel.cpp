@@ -2,6 +2,7 @@
 #include "BoyEscapeLevel.h"
 
 #include "engine/World.h"
+#include "game/StoryTweens.h"
 #include "game/core/GameManager.h"
 #include "game/core/Need.h"
 #include "game/feedback/SoundManager.h"
@@ -20,8 +21,7 @@ void BoyEscapeLevel::PlaySound() {
 }
 
 Sequence BoyEscapeLevel::Story(Object* o1, Object*) {
-    Ref<Object> panel = selectionpanel.get();
-    doScale(*o1, {0, 0, 0}, 1).setEase(Ease::Linear).onComplete([panel] { panel->setActive(false); });
+    PutPicksAway(o1, nullptr, 1);
     co_await wait(0.7f);
 
     Policeman->setActive(true);
@@ -32,11 +32,11 @@ Sequence BoyEscapeLevel::Story(Object* o1, Object*) {
     Animator& run = component<Animator>(*Decoit);
     std::string carried = run.state;
     run.setEnabled(true);
-    run.Play(carried);
+    run.play(carried);
     co_await wait(0.6f);
 
     SoundManager::i->Play("boylaughter");
-    doLocalMoveX(*Decoit, Decoit->position().x - 10, 1).setEase(Ease::Linear);
+    story::localMoveX(*Decoit, Decoit->position().x - 10, 1);
     co_await wait(2.5f);
 
     startSequence(*this, GameManager::instance->LevelCompleteRoutine());

@@ -2,6 +2,7 @@
 #include "CycleRaceLevel.h"
 
 #include "engine/World.h"
+#include "game/StoryTweens.h"
 #include "game/core/GameManager.h"
 #include "game/core/Need.h"
 #include "game/feedback/SoundManager.h"
@@ -32,11 +33,9 @@ Sequence CycleRaceLevel::StartSound() {
 }
 
 Sequence CycleRaceLevel::Story(Object* o1, Object* o2) {
-    doScale(*o1, {0, 0, 0}, 0.5f).setEase(Ease::Linear);
-    Ref<Object> panel = selectionpanel.get();
-    doScale(*o2, {0, 0, 0}, 0.5f).setEase(Ease::Linear).onComplete([panel] { panel->setActive(false); });
+    PutPicksAway(o1, o2);
     SpeedBooster->setActive(true);
-    doScale(*SpeedBooster, {1, 1, 1}, 0.7f).setEase(Ease::Linear).onComplete([this] { BoostStep(); });
+    story::scale(*SpeedBooster, {1, 1, 1}, 0.7f).onComplete([this] { BoostStep(); });
     co_return;
 }
 
@@ -45,16 +44,16 @@ void CycleRaceLevel::BoostStep() {
     SoundManager::i->Play("booster");
     childAt(*SpeedBooster, 0).setActive(true);
     FinishLine->setActive(true);
-    doLocalMoveX(*Girl, 2.51f, 1).setEase(Ease::Linear).onComplete([this] { islevelend = true; });
+    story::localMoveX(*Girl, 2.51f, 1).onComplete([this] { islevelend = true; });
     Object& cam = need(Camera::main(), "the main camera").object();
-    doLocalMoveX(cam, 3, 2.5f).setEase(Ease::Linear).onComplete([this] {
+    story::localMoveX(cam, 3, 2.5f).onComplete([this] {
         startSequence(*this, GameManager::instance->LevelCompleteRoutine());
     });
-    doLocalMoveX(*Boy, -14, 1.5f).setEase(Ease::Linear);
+    story::localMoveX(*Boy, -14, 1.5f);
     component<Animator>(*Girl).speed = 1.5f;
     // The end point is read now: a world X used as the finish line's local X.
     float endX = FinishLineEndPoint->position().x;
-    doLocalMoveX(*FinishLine, endX, 1.5f).setEase(Ease::Linear).onComplete([this] { FinishStep(); });
+    story::localMoveX(*FinishLine, endX, 1.5f).onComplete([this] { FinishStep(); });
 }
 
 void CycleRaceLevel::FinishStep() {

@@ -5,6 +5,7 @@
 #include "engine/Registry.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
+#include "game/StoryTweens.h"
 #include "game/core/GameManager.h"
 #include "game/feedback/SoundManager.h"
 #include "game/feedback/VibrationManager.h"
@@ -26,13 +27,11 @@ void HungryBoyLevel::BoyFoodFun() {
     ++taskCounter;
     StarBurstBoy->setActive(true);
     VibrationManager::Instance().LightVibration();
-    BoyHungryAnimator->Play("boyhungryhappy");
+    BoyHungryAnimator->play("boyhungryhappy");
     SoundManager::i->Play("boyfood");
     SoundManager::i->Stop("boyhungry");
     // 0.3 s later the dropped item is gone, so this reaches another item.
-    doScale(*Donut, {0.8f, 0.8f, 1}, 0.3f).setEase(Ease::Linear).onComplete([] {
-        setFirstActiveShouldTap(true);
-    });
+    story::scale(*Donut, {0.8f, 0.8f, 1}, 0.3f).onComplete([] { setFirstActiveShouldTap(true); });
     CheckTasks();
 }
 
@@ -41,7 +40,7 @@ void HungryBoyLevel::GirlJacketFun() {
     for (auto& piece : JacketPieces)
         piece->setActive(true);
     StarBurstGirl->setActive(true);
-    GirlAnimator->Play("coldhappygirl");
+    GirlAnimator->play("coldhappygirl");
     SoundManager::i->Play("girllaugh");
     setFirstActiveShouldTap(true);
     CheckTasks();

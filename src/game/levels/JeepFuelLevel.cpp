@@ -2,6 +2,7 @@
 #include "JeepFuelLevel.h"
 
 #include "engine/World.h"
+#include "game/StoryTweens.h"
 #include "game/core/GameManager.h"
 #include "game/core/Need.h"
 #include "game/feedback/SoundManager.h"
@@ -10,7 +11,7 @@ namespace pt {
 
 void JeepFuelLevel::playTyre(Object& tyre) {
     Animator& a = component<Animator>(tyre);
-    a.Play(a.state);
+    a.play(a.state);
 }
 
 void JeepFuelLevel::startLevel() {
@@ -27,14 +28,12 @@ void JeepFuelLevel::StartSound() {
 }
 
 Sequence JeepFuelLevel::Story(Object* o1, Object* o2) {
-    doScale(*o1, {0, 0, 0}, 0.5f).setEase(Ease::Linear);
-    Ref<Object> panel = selectionpanel.get();
-    doScale(*o2, {0, 0, 0}, 0.5f).setEase(Ease::Linear).onComplete([panel] { panel->setActive(false); });
+    PutPicksAway(o1, o2);
     FuelCane->setActive(true);
     Ref<Object> lid = Lid.get(), liquid = FuelLiquid.get();
-    doScale(*FuelCane, {1, 1, 1}, 0.7f).setEase(Ease::Linear).onComplete([lid, liquid] {
+    story::scale(*FuelCane, {1, 1, 1}, 0.7f).onComplete([lid, liquid] {
         // Mirrored in x: the lid swings over its hinge.
-        doScale(*lid, {-1, 1, 0}, 0.7f).setEase(Ease::Linear).onComplete([liquid] {
+        story::scale(*lid, {-1, 1, 0}, 0.7f).onComplete([liquid] {
             liquid->setActive(true);
             SoundManager::i->Play("fuel");
         });
@@ -53,15 +52,15 @@ Sequence JeepFuelLevel::Story(Object* o1, Object* o2) {
 Sequence JeepFuelLevel::waitMove() {
     co_await wait(1);
 
-    component<Animator>(*FuelGirl).SetBool("happy", true);
+    component<Animator>(*FuelGirl).setBool("happy", true);
     for (auto& part : Girlparts)
-        doFade(*part, 0, 0.3f).setEase(Ease::Linear);
+        story::fade(*part, 0, 0.3f);
     co_await wait(1);
 
     playTyre(*jeeptireleft);
     playTyre(*jeeptireright);
     Ref<JeepFuelLevel> self = this;
-    doLocalMoveX(*jeep, 13.11f, 2).setEase(Ease::Linear).onComplete([self] {
+    story::localMoveX(*jeep, 13.11f, 2).onComplete([self] {
         startSequence(*self, GameManager::instance->LevelCompleteRoutine());
     });
 }

@@ -2,6 +2,7 @@
 #include "KeyDoorLevel.h"
 
 #include "engine/Tween.h"
+#include "game/StoryTweens.h"
 #include "game/core/GameManager.h"
 #include "game/core/Need.h"
 #include "game/feedback/SoundManager.h"
@@ -14,23 +15,21 @@ void KeyDoorLevel::startLevel() {
 }
 
 Sequence KeyDoorLevel::Story(Object* o1, Object* o2) {
-    doScale(*o1, {0, 0, 0}, 0.5f).setEase(Ease::Linear);
-    Ref<Object> panel = selectionpanel.get();
-    doScale(*o2, {0, 0, 0}, 0.5f).setEase(Ease::Linear).onComplete([panel] { panel->setActive(false); });
+    PutPicksAway(o1, o2);
     Key->setActive(true);
     // The key is drawn facing away from the lock; the negative x turns it round. z 0 is harmless.
     Ref<KeyDoorLevel> self = this;
-    doScale(*Key, {-0.4f, 0.4f, 0}, 0.7f).setEase(Ease::Linear).onComplete([self] { self->KeyTurn(); });
+    story::scale(*Key, {-0.4f, 0.4f, 0}, 0.7f).onComplete([self] { self->KeyTurn(); });
     co_await wait(2.5f);
 
     SoundManager::i->Play("boyheal");
     co_await wait(1);
 
-    doMove(*Boy, BoyEndPoint->position(), 0.4f).setEase(Ease::Linear);
+    story::move(*Boy, BoyEndPoint->position(), 0.4f);
     Ref<Object> door = OpenDoor.get();
-    doScale(*Boy, BoyEndPoint->localScale, 0.4f).setEase(Ease::Linear).onComplete([door] {
+    story::scale(*Boy, BoyEndPoint->localScale, 0.4f).onComplete([door] {
         // The open door swings shut behind the boy.
-        doScale(*door, {-1, 1, 0}, 0.5f).setEase(Ease::Linear);
+        story::scale(*door, {-1, 1, 0}, 0.5f);
     });
     co_await wait(2);
 
@@ -41,19 +40,16 @@ void KeyDoorLevel::KeyTurn() {
     SoundManager::i->Play("doorunlock");
     Ref<KeyDoorLevel> self = this;
     // Out to the lock and back in 0.3 s; the key ends where it started.
-    doLocalMove(*Key, {1.64f, -0.26f, 0}, 0.15f)
-        .setEase(Ease::Linear)
-        .setLoops(2, LoopType::Yoyo)
-        .onComplete([self] {
-            doFade(component<SpriteRenderer>(*self->Key), 0, 0.4f).setEase(Ease::Linear).onComplete([self] {
-                SoundManager::i->Play("dooropen");
-                self->CloseDoor->setActive(false);
-                self->OpenDoor->setActive(true);
-                doScale(*self->OpenDoor, {1, 1, 1}, 0.7f).setEase(Ease::Linear).onComplete([self] {
-                    self->BoyAnimator->Play("boythumbsup");
-                });
+    story::localMove(*Key, {1.64f, -0.26f, 0}, 0.15f).setLoops(2, LoopType::Yoyo).onComplete([self] {
+        story::fade(component<SpriteRenderer>(*self->Key), 0, 0.4f).onComplete([self] {
+            SoundManager::i->Play("dooropen");
+            self->CloseDoor->setActive(false);
+            self->OpenDoor->setActive(true);
+            story::scale(*self->OpenDoor, {1, 1, 1}, 0.7f).onComplete([self] {
+                self->BoyAnimator->play("boythumbsup");
             });
         });
+    });
 }
 
 void KeyDoorLevel::describe(TypeBuilder<KeyDoorLevel>& b) {

@@ -2,6 +2,7 @@
 #include "LipStickLevel.h"
 
 #include "engine/Tween.h"
+#include "game/StoryTweens.h"
 #include "game/feedback/SoundManager.h"
 
 namespace pt {
@@ -11,12 +12,10 @@ void LipStickLevel::startLevel() {
 }
 
 Sequence LipStickLevel::Story(Object* o1, Object* o2) {
-    doScale(*o1, {0, 0, 0}, 0.5f).setEase(Ease::Linear);
-    Ref<Object> panel = selectionpanel.get();
-    doScale(*o2, {0, 0, 0}, 0.5f).setEase(Ease::Linear).onComplete([panel] { panel->setActive(false); });
+    PutPicksAway(o1, o2);
     LipStick->setActive(true);
     SoundManager::i->Play("task");
-    doScale(*LipStick, {1, 1, 1}, 0.7f).setEase(Ease::Linear);
+    story::scale(*LipStick, {1, 1, 1}, 0.7f);
     co_await wait(1);
 
     LipstickHint->setActive(true); // the level ends in the drag phase

@@ -2,6 +2,7 @@
 #include "ObjectSelection.h"
 
 #include "engine/World.h"
+#include "game/StoryTweens.h"
 #include "game/core/GameManager.h"
 #include "game/core/Need.h"
 #include "game/feedback/SoundManager.h"
@@ -14,13 +15,11 @@ void ObjectSelection::startLevel() {
 }
 
 Sequence ObjectSelection::Story(Object* o1, Object* o2) {
-    doScale(*o1, {0, 0, 0}, 0.5f).setEase(Ease::Linear);
-    Ref<Object> panel = selectionpanel.get();
-    doScale(*o2, {0, 0, 0}, 0.5f).setEase(Ease::Linear).onComplete([panel] { panel->setActive(false); });
+    PutPicksAway(o1, o2);
     Ref<Object> shower = Shower.get(), point = ShowerPoint.get();
     Ref<ParticleSystem> water = rain.get();
-    doScale(*Shower, {1, 1, 1}, 0.8f).setEase(Ease::Linear).onComplete([shower, point, water] {
-        doLocalMove(*shower, point->position(), 0.8f).setEase(Ease::Linear).onComplete([water] {
+    story::scale(*Shower, {1, 1, 1}, 0.8f).onComplete([shower, point, water] {
+        story::localMove(*shower, point->position(), 0.8f).onComplete([water] {
             SoundManager::i->Play("shower");
             water->play();
         });
@@ -31,7 +30,7 @@ Sequence ObjectSelection::Story(Object* o1, Object* o2) {
         component<ParticleSystem>(childAt(*Fire, k)).stop();
     SoundManager::i->Stop("fire");
     SoundManager::i->Play("girlfabulous");
-    GirlAnimator->Play("girlhappy");
+    GirlAnimator->play("girlhappy");
     co_await wait(2);
 
     startSequence(*this, GameManager::instance->LevelCompleteRoutine());

@@ -16,10 +16,10 @@ void PurposeAnimEvent::DeactiveLetter() {
 Sequence PurposeAnimEvent::Delay() {
     co_await wait(0.4f);
 
-    GirlAnimator->SetBool("happy", true);
+    GirlAnimator->setBool("happy", true);
     co_await wait(0.3f);
 
-    BoyAnimator->Play("Letterboyidle");
+    BoyAnimator->play("Letterboyidle");
 }
 
 void PurposeAnimEvent::describe(TypeBuilder<PurposeAnimEvent>& b) {

@@ -2,6 +2,7 @@
 #include "PurposeLevel.h"
 
 #include "engine/Tween.h"
+#include "game/StoryTweens.h"
 #include "game/core/GameManager.h"
 #include "game/feedback/SoundManager.h"
 
@@ -20,12 +21,12 @@ Sequence PurposeLevel::StartSound() {
 }
 
 Sequence PurposeLevel::Story(Object* o1, Object* o2) {
-    doScale(*o1, {0, 0, 0}, 0.5f).setEase(Ease::Linear);
-    doScale(*o2, {0, 0, 0}, 0.5f).setEase(Ease::Linear);
+    story::scale(*o1, {0, 0, 0}, 0.5f);
+    story::scale(*o2, {0, 0, 0}, 0.5f);
     co_await wait(0.7f);
 
     selectionpanel->setActive(false);
-    BoyAnimator->Play("loveletteranim");
+    BoyAnimator->play("loveletteranim");
     SoundManager::i->Play("boyletter");
     co_await wait(1);
 

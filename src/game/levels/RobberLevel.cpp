@@ -2,6 +2,7 @@
 #include "RobberLevel.h"
 
 #include "engine/World.h"
+#include "game/StoryTweens.h"
 #include "game/core/GameManager.h"
 #include "game/core/Need.h"
 #include "game/feedback/SoundManager.h"
@@ -15,14 +16,12 @@ void RobberLevel::startLevel() {
 }
 
 Sequence RobberLevel::Story(Object* o1, Object* o2) {
-    doScale(*o1, {0, 0, 0}, 0.5f).setEase(Ease::Linear);
-    Ref<Object> panel = selectionpanel.get();
-    doScale(*o2, {0, 0, 0}, 0.5f).setEase(Ease::Linear).onComplete([panel] { panel->setActive(false); });
+    PutPicksAway(o1, o2);
     co_await wait(0.2f);
 
     Magnifier->setActive(true);
     Ref<Object> magnifier = Magnifier.get();
-    doScale(*Magnifier, {1, 1, 1}, 0.4f).setEase(Ease::Linear).onComplete([magnifier] {
+    story::scale(*Magnifier, {1, 1, 1}, 0.4f).onComplete([magnifier] {
         SoundManager::i->Play("maleah");
         component<Animator>(*magnifier).setEnabled(true);
     });

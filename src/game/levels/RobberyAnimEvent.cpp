@@ -9,7 +9,7 @@ namespace pt {
 void RobberyAnimEvent::RobberyFoundEvent() {
     ScanParticle->setActive(true);
     for (auto& character : Characters)
-        character->SetBool("thief", true);
+        character->setBool("thief", true);
     SoundManager::i->Play("scanclip");
     startSequence(*this, Wait());
     // Out of the masks' reach: the money stays in view wherever the lens goes next.

@@ -2,6 +2,7 @@
 #include "SurprisingBoxLevel.h"
 
 #include "engine/Tween.h"
+#include "game/StoryTweens.h"
 #include "game/core/GameManager.h"
 #include "game/feedback/SoundManager.h"
 
@@ -20,15 +21,13 @@ Sequence SurprisingBoxLevel::StartSound() {
 }
 
 Sequence SurprisingBoxLevel::Story(Object* o1, Object* o2) {
-    doScale(*o1, {0, 0, 0}, 0.5f).setEase(Ease::Linear);
-    Ref<Object> panel = selectionpanel.get();
-    doScale(*o2, {0, 0, 0}, 0.5f).setEase(Ease::Linear).onComplete([panel] { panel->setActive(false); });
+    PutPicksAway(o1, o2);
     SurpriseBox->setActive(true);
     Ref<Animator> couple = GirlBoyAnimator.get();
     // The box is given only once it has reached full size.
-    doScale(*SurpriseBox, {1, 1, 1}, 0.7f).setDelay(0.3f).setEase(Ease::Linear).onComplete([couple] {
+    story::scale(*SurpriseBox, {1, 1, 1}, 0.7f).setDelay(0.3f).onComplete([couple] {
         SoundManager::i->Play("femaledate");
-        couple->SetBool("give", true);
+        couple->setBool("give", true);
     });
     co_await wait(1.5f);
 

@@ -15,12 +15,10 @@ void UmbrellaLevel::startLevel() {
 }
 
 Sequence UmbrellaLevel::Story(Object* o1, Object* o2) {
-    doScale(*o1, {0, 0, 0}, 0.5f).setEase(Ease::Linear);
-    Ref<Object> panel = selectionpanel.get();
-    doScale(*o2, {0, 0, 0}, 0.5f).setEase(Ease::Linear).onComplete([panel] { panel->setActive(false); });
+    PutPicksAway(o1, o2);
     Umbrella->setActive(true);
     SoundManager::i->Play("rainumbrella");
-    FancyBoyAnimator->Play("fancyboyumbrella");
+    FancyBoyAnimator->play("fancyboyumbrella");
     co_await wait(0.5f);
 
     SoundManager::i->Play("girlhappy");

@@ -2,6 +2,7 @@
 #include "WeddingLevel.h"
 
 #include "engine/Tween.h"
+#include "game/StoryTweens.h"
 #include "game/core/GameManager.h"
 #include "game/core/Need.h"
 #include "game/feedback/SoundManager.h"
@@ -13,15 +14,11 @@ void WeddingLevel::startLevel() {
 }
 
 Sequence WeddingLevel::Story(Object* o1, Object* o2) {
-    doScale(*o1, {0, 0, 0}, 0.5f).setEase(Ease::Linear);
-    Ref<Object> panel = selectionpanel.get();
-    doScale(*o2, {0, 0, 0}, 0.5f).setEase(Ease::Linear).onComplete([panel] { panel->setActive(false); });
+    PutPicksAway(o1, o2);
     Cake->setActive(true);
     SoundManager::i->Play("malesurprise");
     Ref<WeddingLevel> self = this;
-    doScale(*Cake, {1, 1, 1}, 0.8f).setDelay(0.5f).setEase(Ease::Linear).onComplete([self] {
-        self->SwitchExpressions();
-    });
+    story::scale(*Cake, {1, 1, 1}, 0.8f).setDelay(0.5f).onComplete([self] { self->SwitchExpressions(); });
     co_await wait(1);
 
     SoundManager::i->Play("femalelove");

@@ -5,6 +5,7 @@
 #include "engine/Registry.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
+#include "game/StoryTweens.h"
 #include "game/core/Need.h"
 #include "game/feedback/VibrationManager.h"
 #include "game/levels/HungryBoyLevel.h"
@@ -20,7 +21,7 @@ void DragAndDrop::start() {
 void DragAndDrop::Tap(Object* o) {
     if (!shouldTap) return; // being dragged or still pulsing
     Object& item = need(o, "the tapped item");
-    doScale(item, {1, 1, 1}, 0.1f).setEase(Ease::Linear);
+    story::scale(item, {1, 1, 1}, 0.1f);
     VibrationManager::Instance().LightVibration();
     Temp = &item;
     shouldTap = false;
@@ -42,12 +43,9 @@ void DragAndDrop::MoveBack(Object* o) {
     Ref<DragAndDrop> self = this;
     // StartPoint is a world position used as a local one: the items' parent sits at the origin.
     doLocalMove(*o, StartPoint, 0.001f).onComplete([item, self] {
-        doScale(*item, item->localScale * 1.15f, 0.1f)
-            .setLoops(2, LoopType::Yoyo)
-            .setEase(Ease::Linear)
-            .onComplete([self] {
-                if (self) self->shouldTap = true;
-            });
+        story::scale(*item, item->localScale * 1.15f, 0.1f).setLoops(2, LoopType::Yoyo).onComplete([self] {
+            if (self) self->shouldTap = true;
+        });
     });
 }
 

@@ -6,6 +6,7 @@
 #include "engine/Registry.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
+#include "game/StoryTweens.h"
 #include "game/core/GameManager.h"
 #include "game/core/Need.h"
 #include "game/feedback/SoundManager.h"
@@ -29,7 +30,7 @@ void LipStickFunctionality::update() {
         if (hit && hit->object().name == "lipstick") {
             Object& stick = hit->object();
             LipstickHint->setActive(false);
-            doScale(stick, {1, 1, 1}, 0.1f).setEase(Ease::Linear);
+            story::scale(stick, {1, 1, 1}, 0.1f);
             VibrationManager::Instance().LightVibration();
             shouldTap = false;
             Temp = &stick;
@@ -59,12 +60,9 @@ void LipStickFunctionality::MoveBack(Object* o) {
     movingBack = true;
     doLocalMove(*o, StartPoint, 0.001f).onComplete([stick, self] {
         if (self) self->movingBack = false;
-        doScale(*stick, stick->localScale * 1.15f, 0.1f)
-            .setLoops(2, LoopType::Yoyo)
-            .setEase(Ease::Linear)
-            .onComplete([self] {
-                if (self) self->shouldTap = true;
-            });
+        story::scale(*stick, stick->localScale * 1.15f, 0.1f).setLoops(2, LoopType::Yoyo).onComplete([self] {
+            if (self) self->shouldTap = true;
+        });
     });
 }
 

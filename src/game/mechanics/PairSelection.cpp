@@ -4,6 +4,7 @@
 
 #include "engine/Journal.h"
 #include "engine/World.h"
+#include "game/StoryTweens.h"
 #include "game/core/GameManager.h"
 #include "game/core/Need.h"
 #include "game/feedback/SoundManager.h"
@@ -68,7 +69,7 @@ void PairSelection::MarkButtons(Object& picked, bool handHints) {
                     ch.setActive(false);
             }
         }
-        doScale(*button, {1.1f, 1.1f, 1.1f}, 0.2f).setEase(Ease::Linear);
+        story::scale(*button, {1.1f, 1.1f, 1.1f}, 0.2f);
     }
 }
 
@@ -77,14 +78,22 @@ std::vector<Object*> PairSelection::tryItems(Object* o1, Object* o2) {
     return {o1, o2};
 }
 
+void PairSelection::PutPicksAway(Object* o1, Object* o2, float seconds) {
+    Ref<Object> panel = selectionpanel.get();
+    std::vector<Object*> items = tryItems(o1, o2);
+    for (size_t k = 0; k < items.size(); ++k) {
+        TweenHandle away = story::scale(*items[k], {0, 0, 0}, seconds);
+        if (k + 1 == items.size()) away.onComplete([panel] { panel->setActive(false); });
+    }
+}
+
 void PairSelection::CheckSame(Object* obj1, Object* obj2) {
     bool right = isRight(*obj1, obj2);
     preparent1 = obj1->parent();
     preparent2 = obj2 ? obj2->parent() : nullptr;
     std::vector<Object*> items = tryItems(obj1, obj2);
     for (Object* o : items)
-        doLocalRotate(*o, {0, 0, 180}, 0.1f, RotateMode::FastBeyond360)
-            .setEase(Ease::Linear)
+        story::localRotate(*o, {0, 0, 180}, 0.1f, RotateMode::FastBeyond360)
             .setLoops(8, LoopType::Incremental);
     for (Object* o : items)
         o->setParent(parent.get());
@@ -93,7 +102,7 @@ void PairSelection::CheckSame(Object* obj1, Object* obj2) {
     pairInFlight = true;
     Ref<Object> a = obj1, b = obj2;
     for (size_t k = 0; k < items.size(); ++k) {
-        TweenHandle fly = doLocalMove(*items[k], {0, 0, 0}, 0.3f).setEase(Ease::Linear);
+        TweenHandle fly = story::localMove(*items[k], {0, 0, 0}, 0.3f);
         if (k + 1 == items.size())
             fly.onComplete([this, a, b, right] {
                 pairInFlight = false;
@@ -130,7 +139,7 @@ Sequence PairSelection::NotMatchLogic(Object* o1, Object* o2) {
     Ref<Object> a = o1, b = o2;
     std::vector<Object*> items = tryItems(o1, o2);
     for (size_t k = 0; k < items.size(); ++k) {
-        TweenHandle back = doLocalMove(*items[k], {0, 0, 0}, 0.3f).setDelay(1).setEase(Ease::Linear);
+        TweenHandle back = story::localMove(*items[k], {0, 0, 0}, 0.3f).setDelay(1);
         if (k + 1 == items.size()) back.onComplete([this, a, b] { NotMatchReset(a.get(), b.get()); });
     }
     co_await wait(0.8f);

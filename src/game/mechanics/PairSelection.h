@@ -69,6 +69,9 @@ class PairSelection : public Component {
     Sequence NotMatchLogic(Object* o1, Object* o2);
     Sequence MatchLogic(Object* o1, Object* o2);
     void NotMatchReset(Object* o1, Object* o2);
+    // The opening of a story: the picks shrink away over the given time, and the item panel
+    // goes once the last of them has.
+    void PutPicksAway(Object* o1, Object* o2, float seconds = 0.5f);
     // The items of a try, in pick order.
     static std::vector<Object*> tryItems(Object* o1, Object* o2);
     // Plays an effect once for each of its children, then the child's own effect.
