@@ -370,8 +370,9 @@ TEST(LevelPictures, CompletePanelDimsTheRoomAndShowsTheBanner) {
                    after.string() + "\n");
     ASSERT_EQ(r.status, 0) << r.err;
     Picture a = load(before), b = load(after);
-    Box floor{700, 1180, 1050, 1300}, banner{300, 740, 780, 840};
-    EXPECT_LT(meanLuma(b, floor), 0.65 * meanLuma(a, floor));
+    // The banner sits in the lower part the item panel leaves, under the faces; the dim is light.
+    Box floor{700, 1180, 1050, 1300}, banner{300, 1480, 780, 1560};
+    EXPECT_LT(meanLuma(b, floor), 0.8 * meanLuma(a, floor));
     auto red = [](int r, int g, int bl) { return r > 190 && g < 150 && bl < 130; };
     EXPECT_GT(share(b, banner, red), 0.25);
     EXPECT_GT(changed(a, b, banner), 0.5);

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -35,6 +36,7 @@ static const char* kUsage = R"(usage: pairtales [options]
   --seconds S         stop after S simulated seconds (at most 1000000)
   --seed N            seed of every random choice (default: from the clock)
   --screenshot FILE   with --headless: write a PNG of the last frame at exit
+  --size WxH          with --headless: the size of screenshots in pixels (default 1080x1920)
   --ads-config FILE   how the stand-in ad network behaves (JSON; see src/platform/AdMediation.h)
   --consent-config FILE  how the stand-in consent service behaves (JSON; see src/platform/ConsentService.h)
   --autoplay          a bot plays every level from the splash on and prints a table; exit 1 if stuck
@@ -47,6 +49,8 @@ struct Options {
     bool headless = false;
     std::string scene, script, journal, dump, prefs, screenshot, adsConfig, consentConfig;
     int fps = 60;
+    int shotW = 1080, shotH = 1920;
+    bool sized = false;
     std::optional<double> seconds;
     std::optional<uint64_t> seed;
     bool autoplay = false;
@@ -93,6 +97,16 @@ static Options parseArgs(int argc, char** argv) {
             o.adsConfig = value(i);
         } else if (a == "--screenshot") {
             o.screenshot = value(i);
+        } else if (a == "--size") {
+            std::string v = value(i);
+            int w = 0, h = 0;
+            char x = 0, extra = 0;
+            if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < 16 ||
+                h < 16 || w > 8192 || h > 8192)
+                throw InputError("--size needs WIDTHxHEIGHT in pixels, 16 to 8192 each, not '" + v + "'");
+            o.shotW = w;
+            o.shotH = h;
+            o.sized = true;
         } else if (a == "--fps") {
             std::string v = value(i);
             if (!parseNumber(v, n) || n < 1 || n > 1000 || n != std::floor(n))
@@ -123,6 +137,7 @@ static Options parseArgs(int argc, char** argv) {
         }
     }
     if (!o.screenshot.empty() && !o.headless) throw InputError("--screenshot needs --headless");
+    if (o.sized && !o.headless) throw InputError("--size needs --headless (the window is resized by hand)");
     if (o.autoplay && o.monkey) throw InputError("--autoplay and --monkey do not go together");
     if ((o.autoplay || o.monkey) && !o.script.empty())
         throw InputError("--autoplay and --monkey play by themselves: leave out --script");
@@ -163,7 +178,7 @@ int main(int argc, char** argv) {
     registerGameTypes();
 
     std::string err;
-    auto backend = makeBackend(opt.headless, err);
+    auto backend = makeBackend(opt.headless, err, opt.shotW, opt.shotH);
     if (!backend) {
         std::cerr << "pairtales: " << err << "\n";
         return 2;

@@ -44,8 +44,9 @@ class Backend {
     virtual double clipLength(const std::string& clip);
 };
 
-// The SDL window, or the headless backend that draws only for screenshots. On failure returns
-// null and says why in err (for example: no display).
-std::unique_ptr<Backend> makeBackend(bool headless, std::string& err);
+// The SDL window, or the headless backend that draws only for screenshots (shotW x shotH pixels,
+// the reference screen letterboxed into them). On failure returns null and says why in err
+// (for example: no display).
+std::unique_ptr<Backend> makeBackend(bool headless, std::string& err, int shotW = 1080, int shotH = 1920);
 
 } // namespace pt

@@ -232,6 +232,13 @@ template <class T> class TypeBuilder {
         t_.ops.push_back({name, true, [fn](Component& c, Object* o) { (static_cast<T&>(c).*fn)(o); }});
         return *this;
     }
+    // An operation with a number argument, bound with the value that buttons and animation
+    // events pass (they carry no numbers of their own).
+    template <class B> TypeBuilder& op(const char* name, void (B::*fn)(float), float arg) {
+        t_.ops.push_back(
+            {name, false, [fn, arg](Component& c, Object*) { (static_cast<T&>(c).*fn)(arg); }});
+        return *this;
+    }
 
   private:
     TypeInfo& t_;

@@ -101,6 +101,8 @@ Script Script::parse(const std::string& file, const std::string& text) {
                 bad("wait SECONDS (0 to 1000000)");
         } else if (c.op == "tap") {
             if (a.size() != 1) bad("tap PATH");
+        } else if (c.op == "back") {
+            if (!a.empty()) bad("back");
         } else if (c.op == "press" || c.op == "move" || c.op == "release") {
             pointArgs(c.op.c_str());
         } else if (c.op == "drag") {
@@ -224,6 +226,8 @@ void Runner::begin(const ScriptCommand& c) {
     } else if (c.op == "press" || c.op == "move" || c.op == "release") {
         timed_.from = point(c, 0, used);
         timed_.frames = 1;
+    } else if (c.op == "back") {
+        timed_.frames = 1; // the phone's Back key, one frame
     } else if (c.op == "drag") {
         timed_.from = point(c, 0, used);
         timed_.to = point(c, 1, used);
@@ -250,7 +254,7 @@ void Runner::startNext() {
 bool Runner::nextPointer(PointerEvent& e) const {
     const std::string& op = timed_.c->op;
     long i = timed_.done;
-    if (op == "wait") return false;
+    if (op == "wait" || op == "back") return false;
     if (op == "tap") {
         e = {i == 0 ? PointerEvent::Down : PointerEvent::Up, timed_.from};
     } else if (op == "press" || op == "move" || op == "release") {
@@ -278,6 +282,7 @@ bool Runner::frame() {
         if (timed_.c) {
             PointerEvent e{};
             if (nextPointer(e)) w_.queuePointer(e);
+            if (timed_.c->op == "back") w_.queueBack();
             if (timeUp() || quit_) { // the rest of the command is cut off
                 timed_.c = nullptr;
                 continue;

@@ -372,6 +372,7 @@ void World::step(double dt) {
 
 void World::processInput() {
     pointer_.wentDown = pointer_.wentUp = false;
+    back_ = std::exchange(backQueued_, false);
     auto events = std::exchange(pointerQueue_, {});
     for (auto& e : events) {
         pointer_.position = e.pos;

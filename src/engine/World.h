@@ -133,6 +133,10 @@ class World {
     // Input: queued by the runner or the window, handled at the start of the next frame.
     void queuePointer(PointerEvent e) { pointerQueue_.push_back(e); }
     const PointerState& pointer() const { return pointer_; }
+    // The phone's Back key (Escape on a desktop): queued like a pointer event; true for the
+    // frame that handles it.
+    void queueBack() { backQueued_ = true; }
+    bool backPressed() const { return back_; }
     // The topmost clickable button at a screen point.
     Button* buttonAt(Vec2 screen) const;
     // The topmost UI image that takes pointer hits at a screen point (it hides the world there).
@@ -201,6 +205,7 @@ class World {
     std::vector<Ref<Component>> componentDestroyQueue_;
     std::vector<PointerEvent> pointerQueue_;
     PointerState pointer_;
+    bool backQueued_ = false, back_ = false;
     // Who took the last pointer down: the button under it, or the world object (never both).
     struct Press {
         Ref<Button> button;

@@ -8,6 +8,8 @@
 #include "core/HintManager.h"
 #include "core/LevelEssentials.h"
 #include "core/PreMainMenu.h"
+#include "core/LevelList.h"
+#include "core/SafeArea.h"
 #include "core/Splash.h"
 #include "effects/ButtonEffect.h"
 #include "effects/OrderShuffling.h"
@@ -44,6 +46,8 @@ void registerGameTypes() {
     r.add<SoundManager>("SoundManager");
     r.add<Splash>("Splash");
     r.add<PreMainMenu>("PreMainMenu");
+    r.add<SafeArea>("SafeArea");
+    r.add<LevelList>("LevelList");
     r.add<AdsHandler>("AdsHandler");
     r.add<RemoveBannerOnAwake>("RemoveBannerOnAwake");
     r.add<RewardedVideoAdsSingle>("RewardedVideoAdsSingle");

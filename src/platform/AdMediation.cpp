@@ -40,6 +40,7 @@ void AdMediation::reset() {
     initialized_ = false;
     card_ = nullptr;
     banner_ = nullptr;
+    bannerEdge_ = -1;
     rewardDone_ = nullptr;
 }
 
@@ -81,6 +82,12 @@ void AdMediation::configure(const std::string& file, const std::string& storeFil
             flag(cfg_.closeEarly);
         else if (k == "failInitialise")
             flag(cfg_.failInitialise);
+        else if (k == "bannerPosition") {
+            if (v.is_null()) continue;
+            if (v != "top" && v != "bottom")
+                throw std::runtime_error(file + ": 'bannerPosition' must be \"top\", \"bottom\" or null");
+            cfg_.bannerPosition = v == "top" ? 0 : 1;
+        }
         else
             throw std::runtime_error(file + ": unknown setting '" + k + "'");
     }
@@ -192,16 +199,19 @@ void AdMediation::showRewarded(int advertiser, std::function<void(bool)> done) {
 }
 
 void AdMediation::showBanner(int position, int type) {
+    if (cfg_.bannerPosition >= 0) position = cfg_.bannerPosition;
     journal().write("ad",
                     {{"op", "showBanner"}, {"position", position == 0 ? "top" : "bottom"}, {"type", type}});
     overlay::remove(banner_.get());
     Object& root = overlay::make("AdBanner", 90, 0);
-    Image& strip = overlay::image(root, "Strip", "ui_dim", {kScreenW, 150},
-                                  {0, position == 0 ? kScreenH / 2 - 75 : -kScreenH / 2 + 75, 0});
+    const float h = kBannerHeight;
+    Image& strip = overlay::image(root, "Strip", "ui_dim", {kScreenW, h},
+                                  {0, position == 0 ? kScreenH / 2 - h / 2 : -kScreenH / 2 + h / 2, 0});
     strip.color = {0.15f, 0.15f, 0.2f, 0.9f};
     overlay::label(strip.object(), "Label", "Advert", {1000, 120}, 48, {}, {1, 1, 1, 1});
     root.setActive(true);
     banner_ = &root;
+    bannerEdge_ = position == 0 ? 0 : 1;
 }
 
 void AdMediation::hideBanner() {
@@ -212,6 +222,10 @@ void AdMediation::hideBanner() {
 
 bool AdMediation::isBannerOnScreen() const {
     return bool(banner_);
+}
+
+int AdMediation::bannerEdge() const {
+    return banner_ ? bannerEdge_ : -1;
 }
 
 // ---- the card ----

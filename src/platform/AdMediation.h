@@ -5,7 +5,9 @@
 // banners as a strip at the top or bottom edge. Behaviour comes from a JSON file (--ads-config):
 //   { "readyAfterAttempts": 2, "readyAfterSeconds": null, "interstitialFill": true,
 //     "rewardedFill": true, "rewardedSeconds": 5, "autoCloseSeconds": 1.0, "closeEarly": false,
-//     "failInitialise": false }
+//     "failInitialise": false, "bannerPosition": null }
+// bannerPosition ("top" or "bottom") is where the network draws every banner, whatever edge the
+// game asks for, as a mediation dashboard can decide; null or absent: the edge asked for.
 // Headless, cards close themselves after autoCloseSeconds (a rewarded video runs to its end,
 // or closes early when closeEarly is set). Every request is journaled as an "ad" event.
 // Depends on the engine (objects, UI components, preferences, journal).
@@ -28,6 +30,7 @@ struct AdConfig {
     double autoCloseSeconds = 1.0;
     bool closeEarly = false;
     bool failInitialise = false;
+    int bannerPosition = -1; // 0 top, 1 bottom, -1: the edge the game asks for
 };
 
 class AdMediation {
@@ -52,6 +55,10 @@ class AdMediation {
     void showBanner(int position, int type);
     void hideBanner();
     bool isBannerOnScreen() const;
+    // Where the banner on screen is: 0 top, 1 bottom, -1 none. Its strip is the full width of
+    // the reference screen and kBannerHeight reference pixels high.
+    int bannerEdge() const;
+    static constexpr float kBannerHeight = 150;
 
     // Called by the overlay's close button and timers.
     void closeCard(bool byPlayer);
@@ -65,6 +72,7 @@ class AdMediation {
     double firstAttemptAt_ = -1;
     bool initialized_ = false;
     Ref<Object> card_, banner_;
+    int bannerEdge_ = -1;
     std::function<void(bool)> rewardDone_;
     double cardOpenedAt_ = 0;
     bool cardRewarded_ = false;

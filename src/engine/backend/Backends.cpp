@@ -11,19 +11,21 @@ namespace {
 
 class HeadlessBackend : public Backend {
   public:
+    HeadlessBackend(int w, int h) : w_(w), h_(h) {}
     bool screenshot(World& w, const std::string& file, std::string& err) override {
-        if (!frame_) frame_ = std::make_unique<OffscreenFrame>();
+        if (!frame_) frame_ = std::make_unique<OffscreenFrame>(w_, h_);
         return frame_->draw(w, err) && frame_->savePng(file, err);
     }
 
   private:
+    int w_, h_;
     std::unique_ptr<OffscreenFrame> frame_;
 };
 
 } // namespace
 
-std::unique_ptr<Backend> makeBackend(bool headless, std::string& err) {
-    if (headless) return std::make_unique<HeadlessBackend>();
+std::unique_ptr<Backend> makeBackend(bool headless, std::string& err, int shotW, int shotH) {
+    if (headless) return std::make_unique<HeadlessBackend>(shotW, shotH);
     return WindowBackend::open(err);
 }
 

@@ -35,9 +35,13 @@ class OffscreenFrame {
     bool savePng(const std::string& file, std::string& err) const;
     // The pixels of the last draw (empty before the first).
     Picture picture() const;
+    // The size a text takes in reference pixels at fontSize, laid out as it is drawn in a box
+    // boxWidth wide, and its lines; {-1, -1} when no font can be opened.
+    Vec2 measureText(const std::string& text, int fontSize, bool outlined, float boxWidth, int& lineCount);
+
+    struct Impl; // the surface and its sink
 
   private:
-    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -206,6 +206,37 @@ static std::vector<std::string> wrapLine(TTF_Font* f, const std::string& para, i
     return out;
 }
 
+// The lines a text is drawn in: its own line breaks, then word wrap to wrap pixels.
+static std::vector<std::string> layoutLines(TTF_Font* f, const std::string& text, int wrap) {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i <= text.size();) {
+        size_t j = text.find('\n', i);
+        if (j == std::string::npos) j = text.size();
+        for (auto& l : wrapLine(f, text.substr(i, j - i), wrap))
+            lines.push_back(l);
+        i = j + 1;
+    }
+    return lines;
+}
+
+Vec2 PictureStore::measureText(const std::string& text, int px, bool outlined, int wrap, int& lineCount) {
+    lineCount = 0;
+    px = std::max(1, px);
+    int outline = outlined ? std::max(1, px / 14) : 0;
+    TTF_Font* fill = font(px, 0);
+    if (!fill) return {-1, -1};
+    auto lines = layoutLines(fill, text, std::max(1, wrap));
+    int width = 0;
+    for (auto& l : lines) {
+        int w = 0, h = 0;
+        if (!l.empty()) TTF_SizeUTF8(fill, l.c_str(), &w, &h);
+        width = std::max(width, w + 2 * outline);
+    }
+    lineCount = int(lines.size());
+    int height = TTF_FontLineSkip(fill) * (lineCount - 1) + TTF_FontHeight(fill) + 2 * outline;
+    return {float(width), float(height)};
+}
+
 // The run's lines, wrapped and aligned, outlined when it has an outline; null without a font.
 SDL_Surface* PictureStore::render(const TextKey& key) {
     int outline = key.outline ? std::max(1, key.px / 14) : 0;
@@ -213,15 +244,7 @@ SDL_Surface* PictureStore::render(const TextKey& key) {
     TTF_Font* edge = outline ? font(key.px, outline) : nullptr;
     if (!fill || (outline && !edge)) return nullptr;
 
-    std::vector<std::string> lines;
-    const std::string& text = key.text;
-    for (size_t i = 0; i <= text.size();) {
-        size_t j = text.find('\n', i);
-        if (j == std::string::npos) j = text.size();
-        for (auto& l : wrapLine(fill, text.substr(i, j - i), key.wrap))
-            lines.push_back(l);
-        i = j + 1;
-    }
+    std::vector<std::string> lines = layoutLines(fill, key.text, key.wrap);
     auto unpack = [](uint32_t c) { return SDL_Color{Uint8(c >> 24), Uint8(c >> 16), Uint8(c >> 8), Uint8(c)}; };
     std::vector<SDL_Surface*> rendered;
     int width = 1, skip = TTF_FontLineSkip(fill), lineH = TTF_FontHeight(fill) + 2 * outline;

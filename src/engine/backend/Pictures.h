@@ -50,6 +50,9 @@ class PictureStore {
     };
     // False when the command draws nothing (a text run without a font).
     bool piece(const DrawList& l, const DrawCommand& c, Piece& out);
+    // The size a text takes at px pixels, laid out as it is rendered (line breaks, word wrap to
+    // wrap pixels, outline), and its number of lines; {-1, -1} without a font.
+    Vec2 measureText(const std::string& text, int px, bool outlined, int wrap, int& lineCount);
     // After each frame: drops rendered texts that the frame did not use, once there are many.
     void endFrame();
     // Before each frame: sprites are decoded at the target's scale (a 540 x 960 window needs a

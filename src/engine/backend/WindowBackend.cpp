@@ -190,6 +190,9 @@ bool WindowBackend::pollEvents(World& w) {
                 bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
                 SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
             }
+            // Escape, and the Back key that SDL reports for a phone, close what is open.
+            if ((e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) && !e.key.repeat)
+                w.queueBack();
             break;
         // Touches also arrive as mouse events; the finger events are the ones we take.
         case SDL_MOUSEBUTTONDOWN:

@@ -117,6 +117,8 @@ void AdsHandler::describe(TypeBuilder<AdsHandler>& b) {
     b.field("isBannerOnTop", &AdsHandler::isBannerOnTop)
         .field("isBannerShow", &AdsHandler::isBannerShow)
         .op("ShowIntestitial", &AdsHandler::ShowIntestitial)
+        // The delay is not part of the test (the threshold is the constant 60 s); bound with 60.
+        .op("ShowIntestitialAterTime", &AdsHandler::ShowIntestitialAterTime, 60.f)
         .op("ShowShuffleVexaAdmob", &AdsHandler::ShowShuffleVexaAdmob)
         .op("ShowIntestitialADmob", &AdsHandler::ShowIntestitialADmob)
         .op("ShowIntestitialVexa", &AdsHandler::ShowIntestitialVexa)

@@ -4,6 +4,7 @@
 #include "engine/Journal.h"
 #include "engine/Registry.h"
 #include "engine/World.h"
+#include "game/core/Links.h"
 #include "game/core/Need.h"
 #include "platform/Url.h"
 
@@ -26,6 +27,12 @@ void gifAds::describe(TypeBuilder<gifAds>& b) {
     b.field("AdsImages", &gifAds::AdsImages).field("ad1", &gifAds::ad1).field("numberAD", &gifAds::numberAD);
 }
 
+void VideoAdsScript::awake() {
+    if (link.empty()) return;
+    Android_Link = pt::link({"houseAds", link, "android"});
+    IOS_Link = pt::link({"houseAds", link, "ios"});
+}
+
 void VideoAdsScript::OpenURL() {
     _link = Android_Link;
     openUrl(_link);
@@ -35,6 +42,7 @@ void VideoAdsScript::OpenURL() {
 void VideoAdsScript::describe(TypeBuilder<VideoAdsScript>& b) {
     b.field("Android_Link", &VideoAdsScript::Android_Link)
         .field("IOS_Link", &VideoAdsScript::IOS_Link)
+        .field("link", &VideoAdsScript::link)
         .readOnly("_link", &VideoAdsScript::_link)
         .op("OpenURL", &VideoAdsScript::OpenURL);
 }

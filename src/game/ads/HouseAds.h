@@ -27,7 +27,10 @@ class VideoAdsScript : public Component {
   public:
     std::string Android_Link;
     std::string IOS_Link;
+    // The entry of links.json ("houseAds") that fills both links when the advert starts.
+    std::string link;
     void OpenURL();
+    void awake() override;
     static void describe(TypeBuilder<VideoAdsScript>& b);
 
   private:

@@ -3,6 +3,7 @@
 
 #include "LevelEssentials.h"
 #include "Need.h"
+#include "Progress.h"
 #include "engine/Journal.h"
 #include "engine/Registry.h"
 #include "engine/World.h"
@@ -51,6 +52,7 @@ void GameManager::ShowHint() {
 Sequence GameManager::LevelCompleteRoutine() {
     SoundManager::i->Play("levelcomplete");
     world().prefs.addCount("coin", 50);
+    markSolved(world().prefs, levelNumber(world().activeSceneName()));
     UpdateCoin();
     LevelFinishCamera->setEnabled(true);
     Confetti->setActive(true);
@@ -58,11 +60,12 @@ Sequence GameManager::LevelCompleteRoutine() {
 
     LevelCompletePanel->setActive(true);
     Ref<Object> c0 = &childAt(*LevelCompletePanel, 0), c1 = &childAt(*LevelCompletePanel, 1),
-                c2 = &childAt(*LevelCompletePanel, 2);
-    doScale(*c2, {1, 1, 1}, 0.3f).setEase(Ease::Linear).onComplete([c0, c1, c2] {
-        doScale(*c2, {0, 0, 0}, 0.3f).setDelay(1).setEase(Ease::Linear).onComplete([c0, c1] {
+                c2 = &childAt(*LevelCompletePanel, 2), replay = ReplayButton;
+    doScale(*c2, {1, 1, 1}, 0.3f).setEase(Ease::Linear).onComplete([c0, c1, c2, replay] {
+        doScale(*c2, {0, 0, 0}, 0.3f).setDelay(1).setEase(Ease::Linear).onComplete([c0, c1, replay] {
             doScale(*c0, {1, 1, 1}, 0.3f).setEase(Ease::Linear);
             doScale(*c1, {1, 1, 1}, 0.3f).setEase(Ease::Linear);
+            if (replay) doScale(*replay, {1, 1, 1}, 0.3f).setEase(Ease::Linear);
         });
     });
     co_await wait(2);
@@ -113,7 +116,24 @@ void GameManager::countLoad() {
     if (n > 0 && n % 2 == 0) AdsHandler::Instance().ShowIntestitial();
 }
 
+void GameManager::hideCompleteButtons() {
+    childAt(*LevelCompletePanel, 0).localScale = {0, 0, 0};
+    childAt(*LevelCompletePanel, 1).localScale = {0, 0, 0};
+    if (ReplayButton) ReplayButton->localScale = {0, 0, 0};
+}
+
 void GameManager::LoadNextLevel() {
+    loadBehindBar("");
+}
+
+void GameManager::PlayLevel(const std::string& sceneName) {
+    loadBehindBar(sceneName);
+}
+
+// The one level load behind the loading bar: the complete panel's Next (scene empty: the level
+// after this one, stored under "CurrentLevel") and a tile of the level list (that scene; the
+// stored level stays). The bar fills in 1 s; the load counts for the interstitial rule.
+void GameManager::loadBehindBar(const std::string& scene) {
     if (loading) return; // a second press while the bar fills
     loading = true;
     auto& sm = *SoundManager::i;
@@ -124,23 +144,27 @@ void GameManager::LoadNextLevel() {
     isLevelPause = false;
     LevelFinishCamera->setEnabled(false);
     LevelCompletePanel->setActive(false);
-    childAt(*LevelCompletePanel, 0).localScale = {0, 0, 0};
-    childAt(*LevelCompletePanel, 1).localScale = {0, 0, 0};
+    hideCompleteButtons();
     LevelFailPanel->setActive(false);
     LoadingScreen->setActive(true);
     Ref<GameManager> self = this;
-    doFillAmount(*LoadingBar, 0.7f, 0.7f).setEase(Ease::Linear).onComplete([self] {
-        doFillAmount(*self->LoadingBar, 1, 0.3f).setEase(Ease::Linear).onComplete([self] {
+    doFillAmount(*LoadingBar, 0.7f, 0.7f).setEase(Ease::Linear).onComplete([self, scene] {
+        doFillAmount(*self->LoadingBar, 1, 0.3f).setEase(Ease::Linear).onComplete([self, scene] {
             GameManager& gm = *self;
             gm.loading = false;
             gm.LevelInfoPanel->setActive(true);
-            auto& le = need(gm.world().findFirst<LevelEssentials>(), "the scene's LevelEssentials");
             auto& prefs = gm.world().prefs;
-            prefs.setInt("CurrentLevel", le.LevelIndex);
+            const LevelEssentials* le = nullptr;
+            if (scene.empty()) {
+                le = &need(gm.world().findFirst<LevelEssentials>(), "the scene's LevelEssentials");
+                prefs.setInt("CurrentLevel", le->LevelIndex);
+            }
             gm.LoadingBar->fillAmount = 0;
             gm.LoadingScreen->setActive(false);
             gm.countLoad();
-            if (le.isLastLevel) {
+            if (!scene.empty()) {
+                gm.loadLevel(scene);
+            } else if (le->isLastLevel) {
                 prefs.setInt("CurrentLevel", 0);
                 gm.loadLevel("Level0");
             } else {
@@ -155,8 +179,7 @@ void GameManager::ReplayLevel() {
     loading = true;
     isLevelPause = false;
     childAt(*LevelFailPanel, 0).localScale = {0, 0, 0};
-    childAt(*LevelCompletePanel, 0).localScale = {0, 0, 0};
-    childAt(*LevelCompletePanel, 1).localScale = {0, 0, 0};
+    hideCompleteButtons();
     LevelFinishCamera->setEnabled(false);
     LevelCompletePanel->setActive(false);
     LevelFailPanel->setActive(false);
@@ -248,6 +271,7 @@ void GameManager::describe(TypeBuilder<GameManager>& b) {
         .field("VibrationDisabledSprite", &GameManager::VibrationDisabledSprite)
         .field("VibrationImage", &GameManager::VibrationImage)
         .field("LevelCompletePanel", &GameManager::LevelCompletePanel)
+        .field("ReplayButton", &GameManager::ReplayButton)
         .field("LevelFailPanel", &GameManager::LevelFailPanel)
         .field("Confetti", &GameManager::Confetti)
         .field("adspanel", &GameManager::adspanel)

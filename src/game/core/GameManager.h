@@ -32,6 +32,8 @@ class GameManager : public Component {
     std::string VibrationEnabledSprite, VibrationDisabledSprite;
     Ref<Image> VibrationImage;
     Ref<Object> LevelCompletePanel;
+    // The replay button beside Next on the complete panel: it grows and hides with child 0.
+    Ref<Object> ReplayButton;
     Ref<Object> LevelFailPanel;
     Ref<Object> Confetti;
     Ref<Object> adspanel;
@@ -62,6 +64,8 @@ class GameManager : public Component {
     // open they are kept for its closing, so closing it brings back the level's state, not a guess.
     void setLevelPause(bool on);
     void setHintButton(bool on);
+    // Plays a level scene behind the loading bar, as Next does, leaving "CurrentLevel" alone.
+    void PlayLevel(const std::string& sceneName);
     // Loads a level scene by name; a name that is not in the build logs an error and loads Level0.
     void loadLevel(const std::string& sceneName);
 
@@ -70,6 +74,9 @@ class GameManager : public Component {
 
   private:
     void countLoad();
+    void loadBehindBar(const std::string& scene);
+    // Children 0 and 1 of the complete panel and its replay button back to scale 0.
+    void hideCompleteButtons();
     bool settingsOpen = false;
     bool pauseAtClose = false, hintAtClose = false;
     bool loading = false; // a next-level or replay load is on its way

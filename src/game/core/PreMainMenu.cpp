@@ -2,12 +2,17 @@
 #include "PreMainMenu.h"
 
 #include "GameManager.h"
+#include "Links.h"
 #include "engine/Registry.h"
 #include "engine/World.h"
 #include "game/feedback/SoundManager.h"
 #include "platform/Url.h"
 
 namespace pt {
+
+void PreMainMenu::awake() {
+    if (privacyPolicyUrl.empty()) privacyPolicyUrl = link({"privacyPolicy"});
+}
 
 void PreMainMenu::start() {
     SoundManager::i->Play("bgmusic");

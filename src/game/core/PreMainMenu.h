@@ -12,9 +12,10 @@ template <class T> class TypeBuilder;
 class PreMainMenu : public Component {
   public:
     Ref<Button> _play;
-    std::string privacyPolicyUrl; // a setting of the menu
+    std::string privacyPolicyUrl; // from links.json ("privacyPolicy") unless the scene sets one
     void ClickLoad();
     void _privacy();
+    void awake() override;
     void start() override;
     static void describe(TypeBuilder<PreMainMenu>& b);
 

@@ -1,0 +1,110 @@
+// LevelList: tiles, locks and the open-tile load.
+#include "LevelList.h"
+
+#include "GameManager.h"
+#include "Progress.h"
+#include "engine/Registry.h"
+#include "engine/World.h"
+#include "game/feedback/SoundManager.h"
+#include "platform/Overlay.h"
+
+namespace pt {
+
+// The level scenes of the build: Level0, Level1, ... up to the first one missing.
+int LevelList::levelCount() const {
+    int n = 0;
+    while (n < kMaxLevels && world().hasScene("Level" + std::to_string(n)))
+        ++n;
+    return n;
+}
+
+void LevelList::awake() {
+    build();
+}
+
+// One tile per level: the slot, its picture, its number, a star and a lock.
+void LevelList::build() {
+    if (!grid) return;
+    const Vec2 t = tileSize;
+    for (int i = 0; i < levelCount(); ++i) {
+        Image& slot = overlay::image(*grid, "Tile" + std::to_string(i + 1), "ui_slot", t);
+        Object& tile = slot.object();
+        std::string picture = i < int(pictures.size()) ? pictures[size_t(i)] : "";
+        if (!picture.empty())
+            overlay::image(tile, "Picture", picture, {t.x * 0.62f, t.y * 0.62f}, {0, t.y * 0.08f, 0})
+                .raycastTarget = false;
+        overlay::label(tile, "Number", std::to_string(i + 1), {t.x * 0.5f, t.y * 0.3f}, int(t.y * 0.24f),
+                       {-t.x * 0.27f, -t.y * 0.3f, 0}, {1, 1, 1, 1})
+            .outline = {0.23f, 0.16f, 0.23f, 1};
+        overlay::image(tile, "Star", "fx_star", {t.x * 0.34f, t.y * 0.34f}, {t.x * 0.3f, -t.y * 0.3f, 0})
+            .raycastTarget = false;
+        overlay::image(tile, "Lock", "item_padlock", {t.x * 0.42f, t.y * 0.42f}, {t.x * 0.25f, -t.y * 0.25f, 0})
+            .raycastTarget = false;
+        Ref<LevelList> self = this;
+        tile.addComponent<Button>()->listeners.push_back([self, i] {
+            if (self) self->tapTile(i);
+        });
+        tiles_.push_back(&tile);
+    }
+    refresh();
+}
+
+bool LevelList::isOpen(int level) const {
+    const Prefs& prefs = world().prefs;
+    int n = levelCount();
+    if (level < 0 || level >= n) return false;
+    return isSolved(prefs, level, n) || level == prefs.getInt("CurrentLevel") ||
+           (level > 0 && isSolved(prefs, level - 1, n));
+}
+
+// Stars and locks as the stored progress says.
+void LevelList::refresh() {
+    int n = levelCount();
+    for (int i = 0; i < int(tiles_.size()); ++i) {
+        Object* tile = tiles_[size_t(i)].get();
+        if (!tile) continue;
+        if (Object* star = tile->find("Star")) star->setActive(isSolved(world().prefs, i, n));
+        if (Object* lock = tile->find("Lock")) lock->setActive(!isOpen(i));
+    }
+}
+
+void LevelList::Open() {
+    if (!panel) return;
+    refresh();
+    panel->setActive(true);
+    SoundManager::i->Play("uitap");
+}
+
+void LevelList::Close() {
+    if (!panel || !panel->activeSelf()) return;
+    panel->setActive(false);
+    SoundManager::i->Play("uitap");
+}
+
+void LevelList::update() {
+    if (panel && panel->activeInHierarchy() && world().backPressed()) Close();
+}
+
+void LevelList::tapTile(int level) {
+    Object* tile = level < int(tiles_.size()) ? tiles_[size_t(level)].get() : nullptr;
+    if (!tile) return;
+    if (!isOpen(level)) {
+        // A short shake, back to straight: four swings of 8 degrees.
+        tile->localEuler = {0, 0, 0};
+        doLocalRotate(*tile, {0, 0, 8}, 0.05f).setEase(Ease::Linear).setLoops(4, LoopType::Yoyo);
+        SoundManager::i->Play("locked");
+        return;
+    }
+    if (GameManager::instance) GameManager::instance->PlayLevel("Level" + std::to_string(level));
+}
+
+void LevelList::describe(TypeBuilder<LevelList>& b) {
+    b.field("panel", &LevelList::panel)
+        .field("grid", &LevelList::grid)
+        .field("pictures", &LevelList::pictures)
+        .field("tileSize", &LevelList::tileSize)
+        .op("Open", &LevelList::Open)
+        .op("Close", &LevelList::Close);
+}
+
+} // namespace pt

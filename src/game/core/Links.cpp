@@ -1,0 +1,80 @@
+// Links: reading links.json.
+#include "Links.h"
+
+#include "engine/Journal.h"
+#include "engine/World.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <stdexcept>
+
+namespace pt {
+
+std::string linksFile() {
+    return assetPath("scenes/links.json");
+}
+
+static nlohmann::json readLinks() {
+    std::ifstream in(linksFile());
+    if (!in) throw std::runtime_error(linksFile() + ": cannot open the links file");
+    try {
+        return nlohmann::json::parse(in);
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error(linksFile() + ": " + e.what());
+    }
+}
+
+static bool webAddress(const std::string& s) {
+    return s.rfind("https://", 0) == 0 || s.rfind("http://", 0) == 0;
+}
+
+std::string link(const std::vector<std::string>& keys) {
+    std::string path;
+    try {
+        nlohmann::json j = readLinks();
+        const nlohmann::json* at = &j;
+        for (auto& k : keys) {
+            path += "/" + k;
+            if (!at->is_object() || !at->contains(k)) throw std::runtime_error(linksFile() + ": no entry " + path);
+            at = &(*at)[k];
+        }
+        if (!at->is_string() || !webAddress(at->get<std::string>()))
+            throw std::runtime_error(linksFile() + ": " + path + " is not an http or https address");
+        return at->get<std::string>();
+    } catch (const std::runtime_error& e) {
+        logError(e.what());
+        return "";
+    }
+}
+
+std::vector<std::string> linkProblems() {
+    nlohmann::json j = readLinks();
+    std::vector<std::string> out;
+    if (!j.is_object()) return {"/: expected a JSON object"};
+    auto address = [&](const nlohmann::json& v, const std::string& path) {
+        if (!v.is_string() || !webAddress(v.get<std::string>()))
+            out.push_back(path + ": not an http or https address");
+    };
+    for (auto& [k, v] : j.items()) {
+        if (k == "privacyPolicy") {
+            address(v, "/privacyPolicy");
+        } else if (k == "houseAds" && v.is_object()) {
+            for (auto& [name, entry] : v.items()) {
+                if (!entry.is_object()) {
+                    out.push_back("/houseAds/" + name + ": expected { \"android\": URL, \"ios\": URL }");
+                    continue;
+                }
+                for (const char* os : {"android", "ios"})
+                    address(entry.contains(os) ? entry[os] : nlohmann::json(),
+                            "/houseAds/" + name + "/" + os);
+            }
+        } else {
+            out.push_back("/" + k + ": unknown entry");
+        }
+    }
+    if (!j.contains("privacyPolicy")) out.push_back("/privacyPolicy: missing");
+    return out;
+}
+
+} // namespace pt
