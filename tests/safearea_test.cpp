@@ -100,9 +100,10 @@ TEST(BannerSafeArea, NoItemButtonOrHintHandInTheStripInAnyLevelAtEitherEdge) {
         for (int level = 0; level <= 12; ++level) {
             for (int seed : {1, 2, 3}) {
                 harness::Game g;
-                std::string what = "Level" + std::to_string(level) + ", " + edge + ", seed " + std::to_string(seed);
-                auto r = g.run(intoLevel(level), {"--scene", "Splash", "--ads-config", adsConfig(g, edge), "--seed",
-                                                  std::to_string(seed)});
+                std::string what =
+                    "Level" + std::to_string(level) + ", " + edge + ", seed " + std::to_string(seed);
+                auto r = g.run(intoLevel(level), {"--scene", "Splash", "--ads-config", adsConfig(g, edge),
+                                                  "--seed", std::to_string(seed)});
                 ASSERT_EQ(r.status, 0) << what << ": " << r.err;
                 ASSERT_EQ(r.events("ad", "op", "showBanner").at(0)["position"], edge) << what;
                 Found f = checkAgainstStrip(r, edge, what);
@@ -120,24 +121,26 @@ TEST(BannerSafeArea, TheLayoutFollowsTheBannerAsItGoesAndComesBack) {
     harness::Game g;
     const std::string panel = "/LevelCanvas/selectionpanel", info = "/Manager/Canvas/LevelInfoPanel";
     auto r = g.run(intoLevel(0) + "expect field " + panel + " SafeArea.shift 150\n" +
-                       "call /AdsHandler AdsHandler.RemoveBanner\nwait 0.1\n" +
-                       "expect field " + panel + " SafeArea.shift 0\n" +
-                       "expect field " + info + " SafeArea.shift 0\n" +
-                       "call /AdsHandler AdsHandler.ShowBanner\nwait 0.1\n" +
-                       "expect field " + panel + " SafeArea.shift 150\n",
+                       "call /AdsHandler AdsHandler.RemoveBanner\nwait 0.1\n" + "expect field " + panel +
+                       " SafeArea.shift 0\n" + "expect field " + info + " SafeArea.shift 0\n" +
+                       "call /AdsHandler AdsHandler.ShowBanner\nwait 0.1\n" + "expect field " + panel +
+                       " SafeArea.shift 150\n",
                    {"--scene", "Splash"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NEAR(r.object(panel)["localPosition"][1].get<double>(), -660 + 150, 1e-3);
 
     // At the top edge the level's title banner, its buttons and the hint button move down together.
     harness::Game top;
-    auto t = top.run("wait 1.1\ntap PlayButton\nwait 0.7\n", {"--scene", "Splash", "--ads-config", adsConfig(top, "top")});
+    auto t = top.run("wait 1.1\ntap PlayButton\nwait 0.7\n",
+                     {"--scene", "Splash", "--ads-config", adsConfig(top, "top")});
     ASSERT_EQ(t.status, 0) << t.err;
     double infoShift = t.component(info, "SafeArea")["shift"].get<double>();
     EXPECT_LT(infoShift, -100);
-    EXPECT_NEAR(t.component("/Manager/Canvas/HintButton", "SafeArea")["shift"].get<double>(), infoShift, 1e-3);
+    EXPECT_NEAR(t.component("/Manager/Canvas/HintButton", "SafeArea")["shift"].get<double>(), infoShift,
+                1e-3);
     EXPECT_NEAR(t.component(panel, "SafeArea")["shift"].get<double>(), 0, 1e-3);
-    Rect hint = uiRect(t.object("/Manager/Canvas/HintButton"), t.component("/Manager/Canvas/HintButton", "Image"));
+    Rect hint =
+        uiRect(t.object("/Manager/Canvas/HintButton"), t.component("/Manager/Canvas/HintButton", "Image"));
     EXPECT_GE(hint.y0, kStrip);
 }
 
@@ -150,9 +153,10 @@ TEST(BannerSafeArea, APressLowOnABottomItemReachesIt) {
     Rect b = uiRect(first.object(button), first.component(button, "Image"));
     ASSERT_LE(b.y1, kScreenH - kStrip);
     double x = (b.x0 + b.x1) / 2, y = b.y1 - 10;
-    auto r = g.run("wait 1.1\ntap PlayButton\nwait 0.7\npress " + std::to_string(x) + " " + std::to_string(y) +
-                       "\nrelease " + std::to_string(x) + " " + std::to_string(y) + "\nwait 0.1\n",
-                   {"--scene", "Splash"});
+    auto r =
+        g.run("wait 1.1\ntap PlayButton\nwait 0.7\npress " + std::to_string(x) + " " + std::to_string(y) +
+                  "\nrelease " + std::to_string(x) + " " + std::to_string(y) + "\nwait 0.1\n",
+              {"--scene", "Splash"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.events("sound.play", "name", "tap").size(), 1u);
 }

@@ -1,6 +1,7 @@
 // pairtales: the command line. Opens the window, or runs headless on a fixed clock, optionally
 // driven by a scenario script, the autoplay bot or the monkey; writes the journal and the state dump.
 #include "Autoplay.h"
+#include "Check.h"
 #include "Monkey.h"
 #include "engine/Backend.h"
 #include "engine/Checked.h"
@@ -42,6 +43,8 @@ static const char* kUsage = R"(usage: pairtales [options]
   --autoplay          a bot plays every level from the splash on and prints a table; exit 1 if stuck
   --monkey N          N random taps, long presses and drags, checking the game's invariants every frame
   --version           the version of the game
+  --check             check every scene of the build for content problems, one a line as
+                      FILE: PATH: what; exit 0 clean, 1 problems, 2 a file that does not parse
   --help              this text
 )";
 
@@ -54,6 +57,7 @@ struct Options {
     std::optional<double> seconds;
     std::optional<uint64_t> seed;
     bool autoplay = false;
+    bool check = false;
     std::optional<long> monkey;
 };
 
@@ -79,6 +83,8 @@ static Options parseArgs(int argc, char** argv) {
         } else if (a == "--version") {
             std::cout << "pairtales " << PT_VERSION << "\n";
             std::exit(0);
+        } else if (a == "--check") {
+            o.check = true;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--scene") {
@@ -101,8 +107,8 @@ static Options parseArgs(int argc, char** argv) {
             std::string v = value(i);
             int w = 0, h = 0;
             char x = 0, extra = 0;
-            if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < 16 ||
-                h < 16 || w > 8192 || h > 8192)
+            if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < 16 || h < 16 ||
+                w > 8192 || h > 8192)
                 throw InputError("--size needs WIDTHxHEIGHT in pixels, 16 to 8192 each, not '" + v + "'");
             o.shotW = w;
             o.shotH = h;
@@ -176,6 +182,7 @@ int main(int argc, char** argv) {
     }
     registerEngineTypes();
     registerGameTypes();
+    if (opt.check) return runCheck(std::cout);
 
     std::string err;
     auto backend = makeBackend(opt.headless, err, opt.shotW, opt.shotH);

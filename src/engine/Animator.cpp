@@ -15,6 +15,7 @@
 #include "World.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 namespace pt {
@@ -77,6 +78,9 @@ static const AnimController* loadController(const std::string& name) {
 
 void Animator::awake() {
     if (controller.empty()) return;
+    std::error_code ec;
+    if (!std::filesystem::exists(assetPath("clips/" + controller + ".json"), ec))
+        throw SceneError(object().path() + ": Animator.controller: no clip \"" + controller + "\"");
     ctl_ = loadController(controller);
     if (state.empty() && !ctl_->defaultState.empty()) enter(ctl_->defaultState);
 }

@@ -13,6 +13,7 @@
 #include "Registry.h"
 #include "World.h"
 
+#include <filesystem>
 #include <sstream>
 
 namespace pt {
@@ -171,6 +172,8 @@ struct Builder {
         if (name.empty()) outer.fail("\"template\" must name a template");
         if (++depth > 16) outer.fail("templates include each other too deeply");
         std::string file = assetPath("templates/" + name + ".json");
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec)) outer.fail("no template \"" + name + "\"");
         const json& tj = templateJson(name);
         Binder& tb = newBinder(file, nullptr, nullptr);
         auto o = build(tj, tb, "");

@@ -33,12 +33,13 @@ void LevelList::build() {
         if (!picture.empty())
             overlay::image(tile, "Picture", picture, {t.x * 0.62f, t.y * 0.62f}, {0, t.y * 0.08f, 0})
                 .raycastTarget = false;
-        overlay::label(tile, "Number", std::to_string(i + 1), {t.x * 0.5f, t.y * 0.3f}, int(t.y * 0.24f),
+        overlay::label(tile, "Number", std::to_string(i + 1), {t.x * 0.5f, t.y * 0.36f}, int(t.y * 0.24f),
                        {-t.x * 0.27f, -t.y * 0.3f, 0}, {1, 1, 1, 1})
             .outline = {0.23f, 0.16f, 0.23f, 1};
         overlay::image(tile, "Star", "fx_star", {t.x * 0.34f, t.y * 0.34f}, {t.x * 0.3f, -t.y * 0.3f, 0})
             .raycastTarget = false;
-        overlay::image(tile, "Lock", "item_padlock", {t.x * 0.42f, t.y * 0.42f}, {t.x * 0.25f, -t.y * 0.25f, 0})
+        overlay::image(tile, "Lock", "item_padlock", {t.x * 0.42f, t.y * 0.42f},
+                       {t.x * 0.25f, -t.y * 0.25f, 0})
             .raycastTarget = false;
         Ref<LevelList> self = this;
         tile.addComponent<Button>()->listeners.push_back([self, i] {

@@ -36,7 +36,8 @@ std::string link(const std::vector<std::string>& keys) {
         const nlohmann::json* at = &j;
         for (auto& k : keys) {
             path += "/" + k;
-            if (!at->is_object() || !at->contains(k)) throw std::runtime_error(linksFile() + ": no entry " + path);
+            if (!at->is_object() || !at->contains(k))
+                throw std::runtime_error(linksFile() + ": no entry " + path);
             at = &(*at)[k];
         }
         if (!at->is_string() || !webAddress(at->get<std::string>()))

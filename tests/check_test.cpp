@@ -1,0 +1,184 @@
+// pairtales --check: each kind of content problem, in a small assets folder of its own, gives
+// one line FILE: PATH: what and exit 1; a file that does not parse gives exit 2; our own content
+// is clean.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+struct CheckRun {
+    int status = -1;
+    std::string out;
+};
+
+CheckRun check(const fs::path& assets) {
+    std::string cmd = "PAIRTALES_ASSETS='" + assets.string() + "' '" PT_BINARY "' --check 2>&1";
+    CheckRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+        r.out.append(buf.data(), n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+// A small assets folder: the build list, the scenes, the links, and any other files.
+class Fixture {
+  public:
+    Fixture() {
+        char tmpl[] = "/tmp/pairtales-check-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        fs::create_directories(dir_ / "scenes");
+        fs::create_directories(dir_ / "templates");
+        fs::create_directories(dir_ / "clips");
+        write("scenes/links.json", R"({"privacyPolicy": "https://example.com/privacy", "houseAds": {}})");
+    }
+    ~Fixture() { fs::remove_all(dir_); }
+    void write(const std::string& rel, const std::string& text) { std::ofstream(dir_ / rel) << text; }
+    // Scenes named S0, S1, ... in the build list, each a list of root objects.
+    void scenes(const std::vector<json>& roots) {
+        json build = json::array();
+        for (size_t i = 0; i < roots.size(); ++i) {
+            std::string name = "S" + std::to_string(i);
+            build.push_back(name);
+            write("scenes/" + name + ".json", json{{"objects", roots[i]}}.dump(1));
+        }
+        write("scenes/build.json", build.dump());
+    }
+    fs::path dir() const { return dir_; }
+
+  private:
+    fs::path dir_;
+};
+
+json canvas(json children) {
+    return {{"name", "UI"}, {"components", {{{"type", "Canvas"}}}}, {"children", children}};
+}
+json image(const std::string& name, const std::string& sprite, json pos, json size) {
+    return {{"name", name},
+            {"position", pos},
+            {"components", {{{"type", "Image"}, {"sprite", sprite}, {"size", size}}}}};
+}
+json label(const std::string& name, const std::string& text, json size, int fontSize) {
+    return {{"name", name},
+            {"components", {{{"type", "Text"}, {"text", text}, {"size", size}, {"fontSize", fontSize}}}}};
+}
+// A level-like scene: the level script, and a panel with one item button (with a hint hand) at y.
+json level(float buttonY, float handY) {
+    json hand = image("Hand", "ui_hand", {70, handY, 0}, {160, 180});
+    hand["tag"] = "hint";
+    json button = image("Button1", "ui_slot", {0, buttonY, 0}, {260, 260});
+    button["components"].push_back({{"type", "Button"},
+                                    {"onClick",
+                                     {{{"target", "/Level"},
+                                       {"call", "ObjectSelection.ObjectSelectFun"},
+                                       {"arg", "/UI/Button1/Item"}}}}});
+    button["children"] = {image("Item", "item_fan", {0, 0, 0}, {220, 220}), hand};
+    return json::array({{{"name", "Level"},
+                         {"components",
+                          {{{"type", "LevelEssentials"},
+                            {"LevelGuide", "Go"},
+                            {"LevelName", "LevelX"},
+                            {"HandIndicators", {"/UI/Button1/Hand"}}},
+                           {{"type", "ObjectSelection"}}}}},
+                        canvas({button})});
+}
+
+TEST(ContentCheck, OurOwnScenesAreClean) {
+    auto r = check(PT_SOURCE_ASSETS);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(ContentCheck, EachKindOfProblemIsOneLineNamingFileAndPath) {
+    struct Case {
+        const char* what;
+        json roots;
+        std::string expect; // the line after "FILE: "
+    };
+    json sound = {{"name", "Sounds"},
+                  {"components",
+                   {{{"type", "SoundManager"}, {"sounds", {{{"name", "boom"}, {"clip", "no_such_clip"}}}}}}}};
+    json anim = {{"name", "Boy"},
+                 {"components", {{{"type", "Animator"}, {"controller", "no_such_controller"}}}}};
+    json badCall = canvas({image("B", "ui_slot", {0, 0, 0}, {100, 100})});
+    badCall["children"][0]["components"].push_back(
+        {{"type", "Button"}, {"onClick", {{{"target", "/UI/B"}, {"call", "GameManager.NoSuchOperation"}}}}});
+    std::vector<Case> cases = {
+        {"a text that overflows its box",
+         json::array(
+             {canvas({label("Label", "A guide text far too long for this small box", {300, 60}, 46)})}),
+         "/UI/Label: text \"A guide text far too long for this small box\" does not fit its box at 46 px"},
+        {"an unknown sprite", json::array({canvas({image("Pic", "no_such_sprite", {0, 0, 0}, {100, 100})})}),
+         "/UI/Pic: Image.sprite: no sprite \"no_such_sprite\""},
+        {"an unknown animation clip", json::array({anim}),
+         "/Boy: Animator.controller: no clip \"no_such_controller\""},
+        {"an unknown template", json::array({{{"template", "NoSuchTemplate"}}}),
+         "no template \"NoSuchTemplate\""},
+        {"an unknown sound clip", json::array({sound}),
+         "/Sounds: sound \"boom\": no sound clip \"no_such_clip\""},
+        {"an unknown operation", json::array({badCall}),
+         "/UI/B, Button.onClick: 'GameManager' has no operation 'NoSuchOperation'"},
+        {"an item button in the bottom banner strip", level(-880, 0),
+         "/UI/Button1: item button (x 410..670, y 1710..1970) falls inside the bottom banner strip"},
+        {"a hint hand in the top banner strip", level(700, 150), "/UI/Button1/Hand: hint hand"},
+        {"a picture outside the screen",
+         json::array({canvas({image("Off", "ui_slot", {600, 0, 0}, {100, 100})})}),
+         "/UI/Off: lies outside the 1080 x 1920 screen"},
+    };
+    Fixture f;
+    std::vector<json> roots;
+    for (auto& c : cases)
+        roots.push_back(c.roots);
+    f.scenes(roots);
+    auto r = check(f.dir());
+    EXPECT_EQ(r.status, 1) << r.out;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        std::string file = (f.dir() / "scenes" / ("S" + std::to_string(i) + ".json")).string();
+        std::string line;
+        std::istringstream in(r.out);
+        bool found = false;
+        while (std::getline(in, line))
+            found =
+                found || (line.rfind(file + ": ", 0) == 0 && line.find(cases[i].expect) != std::string::npos);
+        EXPECT_TRUE(found) << cases[i].what << ": no line '" << file << ": ..." << cases[i].expect << "' in\n"
+                           << r.out;
+    }
+}
+
+TEST(ContentCheck, AFileThatDoesNotParseExitsTwoAndTheOthersAreStillChecked) {
+    Fixture f;
+    f.scenes({json::array({canvas({image("Off", "ui_slot", {600, 0, 0}, {100, 100})})}), json::array()});
+    f.write("scenes/S1.json", "{ \"objects\": [ ");
+    auto r = check(f.dir());
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find((f.dir() / "scenes/S1.json").string() + ": does not parse"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("/UI/Off: lies outside"), std::string::npos) << r.out;
+}
+
+TEST(ContentCheck, ALinkThatIsNotAWebAddressIsAProblem) {
+    Fixture f;
+    f.scenes({json::array()});
+    f.write("scenes/links.json", R"({"privacyPolicy": "file:///etc/passwd", "houseAds": {}})");
+    auto r = check(f.dir());
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("links.json: /privacyPolicy: not an http or https address"), std::string::npos)
+        << r.out;
+}
+
+} // namespace
