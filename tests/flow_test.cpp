@@ -11,8 +11,7 @@ using harness::json;
 
 namespace {
 
-const std::string kSolveLevel0 =
-    "wait 0.1\ntap " + item("Button2", "Shower") + "\ntap " + item("Button6", "Tap") + "\nwait 10.5\n";
+using harness::kSolveLevel0;
 const std::string kNext = "/Manager/Canvas/LevelCompletePanel/NextButton";
 
 std::vector<std::string> loads(const harness::Run& r) {

@@ -89,4 +89,8 @@ inline std::string item(const std::string& button, const std::string& name) {
     return "/LevelCanvas/selectionpanel/" + button + "/" + name;
 }
 
+// Solves Level0 with the shower and the tap and waits until the complete panel has grown in.
+inline const std::string kSolveLevel0 =
+    "wait 0.1\ntap " + item("Button2", "Shower") + "\ntap " + item("Button6", "Tap") + "\nwait 10.5\n";
+
 } // namespace harness

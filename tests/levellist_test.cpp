@@ -13,8 +13,7 @@ using harness::kFrame;
 
 namespace {
 
-const std::string kSolveLevel0 =
-    "wait 0.1\ntap " + item("Button2", "Shower") + "\ntap " + item("Button6", "Tap") + "\nwait 10.5\n";
+using harness::kSolveLevel0;
 const std::string kReplay = "/Manager/Canvas/LevelCompletePanel/ReplayButton";
 const std::string kTiles = "/MenuCanvas/LevelList/Card/Tiles/";
 const std::string kOpenList = "wait 1.1\nexpect scene Menu\ntap LevelsButton\nwait 0.1\n";

@@ -170,15 +170,7 @@ Affine restMatrix(const Object& o) {
 }
 
 ScreenRect restRect(const Object& o, Vec2 size) {
-    Affine m = restMatrix(o);
-    ScreenRect r{1e9f, 1e9f, -1e9f, -1e9f};
-    for (float sx : {-0.5f, 0.5f})
-        for (float sy : {-0.5f, 0.5f}) {
-            Vec2 p = m.apply(sx * size.x, sy * size.y);
-            r.x0 = std::min(r.x0, p.x), r.x1 = std::max(r.x1, p.x);
-            r.y0 = std::min(r.y0, p.y), r.y1 = std::max(r.y1, p.y);
-        }
-    return r;
+    return screenRect(restMatrix(o), {0, 0}, size);
 }
 
 std::string rectText(const ScreenRect& r) {

@@ -19,7 +19,10 @@ Affine screenMatrix(const Object& o) {
 }
 
 ScreenRect screenRect(const Object& o, Vec2 center, Vec2 size) {
-    Affine m = screenMatrix(o);
+    return screenRect(screenMatrix(o), center, size);
+}
+
+ScreenRect screenRect(const Affine& m, Vec2 center, Vec2 size) {
     ScreenRect r{1e9f, 1e9f, -1e9f, -1e9f};
     for (float sx : {-0.5f, 0.5f})
         for (float sy : {-0.5f, 0.5f}) {

@@ -27,6 +27,8 @@ struct ScreenRect {
 Affine screenMatrix(const Object& o);
 // The screen rectangle of a local rectangle (centre, size) of o.
 ScreenRect screenRect(const Object& o, Vec2 center, Vec2 size);
+// The screen rectangle that covers a local rectangle mapped through m.
+ScreenRect screenRect(const Affine& m, Vec2 center, Vec2 size);
 // The strip a banner at that edge (0 top, 1 bottom) covers.
 ScreenRect bannerStrip(int edge);
 // The edge the banner on screen is at: 0 top, 1 bottom, -1 no banner.
