@@ -162,3 +162,34 @@ TEST(BannerSafeArea, APressLowOnABottomItemReachesIt) {
 }
 
 } // namespace
+
+// In process: the banner changing edge moves the title banner down and back.
+#include "game_fixture.h"
+#include "game/core/SafeArea.h"
+#include "platform/AdMediation.h"
+
+class SafeAreaEdges : public GameFixture {};
+
+TEST_F(SafeAreaEdges, TheLayoutFollowsTheBannerWhenItChangesEdge) {
+    auto& ads = pt::AdMediation::Instance();
+    auto* info = world->findPath("/Manager/Canvas/LevelInfoPanel");
+    ASSERT_NE(info, nullptr);
+    info->setActive(true);
+    auto& area = *info->getComponent<pt::SafeArea>();
+    float rest = info->localPosition.y;
+    ads.showBanner(1, 0);
+    step();
+    EXPECT_FLOAT_EQ(area.shift, 0) << "a bottom banner leaves the top alone";
+    ads.hideBanner();
+    ads.showBanner(0, 0);
+    step();
+    EXPECT_LT(area.shift, -100);
+    EXPECT_FLOAT_EQ(info->localPosition.y, rest + area.shift);
+    pt::ScreenRect r = pt::screenRect(*info, area.center, area.size);
+    EXPECT_GE(r.y0, pt::bannerStrip(0).y1 - 0.01f) << "just out of the top strip";
+    ads.hideBanner();
+    step();
+    EXPECT_FLOAT_EQ(area.shift, 0);
+    EXPECT_FLOAT_EQ(info->localPosition.y, rest);
+    ads.reset();
+}

@@ -48,6 +48,7 @@ class SafeArea : public Component {
     float shift = 0; // applied now, local units, up
 
     void awake() override { apply(bannerEdgeNow()); }
+    void onEnable() override { apply(bannerEdgeNow()); } // a panel shown later is placed at once
     void update() override { apply(bannerEdgeNow()); }
     static void describe(TypeBuilder<SafeArea>& b);
 
