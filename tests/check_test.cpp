@@ -45,6 +45,10 @@ class Fixture {
         fs::create_directories(dir_ / "scenes");
         fs::create_directories(dir_ / "templates");
         fs::create_directories(dir_ / "clips");
+        // The built pictures, sounds and font, so that only the names a case breaks are unknown.
+        fs::create_directory_symlink(fs::path(PT_DATA_DIR) / "sprites", dir_ / "sprites");
+        fs::create_directory_symlink(fs::path(PT_DATA_DIR) / "sounds", dir_ / "sounds");
+        fs::create_directory_symlink(fs::path(PT_DATA_DIR) / "fonts", dir_ / "fonts");
         write("scenes/links.json", R"({"privacyPolicy": "https://example.com/privacy", "houseAds": {}})");
     }
     ~Fixture() { fs::remove_all(dir_); }
@@ -99,7 +103,7 @@ json level(float buttonY, float handY) {
 }
 
 TEST(ContentCheck, OurOwnScenesAreClean) {
-    auto r = check(PT_SOURCE_ASSETS);
+    auto r = check(PT_DATA_DIR);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, "");
 }

@@ -3,6 +3,7 @@
 
 #include "engine/Backend.h"
 #include "engine/Components.h"
+#include "engine/DataFolder.h"
 #include "engine/Physics2D.h"
 #include "engine/Registry.h"
 #include "engine/World.h"
@@ -77,13 +78,12 @@ bool parses(const std::string& file, Report& rep, nlohmann::json* out = nullptr)
 
 bool spriteExists(const std::string& name) {
     std::error_code ec;
-    return fs::exists(assetPath("sprites/" + name + ".svg"), ec) ||
-           fs::exists(generatedAssetPath("sprites/" + name + ".png"), ec);
+    return fs::exists(assetPath("sprites/" + name + ".png"), ec);
 }
 
 bool soundClipExists(const std::string& clip) {
     std::error_code ec;
-    return fs::exists(generatedAssetPath("sounds/" + clip + ".wav"), ec);
+    return fs::exists(assetPath("sounds/" + clip + ".wav"), ec);
 }
 
 // Where an object was written: the template file for the roots a scene takes from templates.
