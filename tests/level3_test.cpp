@@ -14,11 +14,11 @@ using harness::json;
 namespace {
 
 const std::vector<std::string> kScene = {"--scene", "Level3"};
-const std::string kKey = item("Button2", "Key"), kPadlock = item("Button5", "Padlock"),
+const std::string kKey = item("Button2", "Key"), kTorch = item("Button5", "Torch"),
                   kBanana = item("Button1", "Banana"), kTap = item("Button3", "Tap");
 const std::string kHandKey = "/LevelCanvas/selectionpanel/Button2/HandKey",
-                  kHandPadlock = "/LevelCanvas/selectionpanel/Button5/HandPadlock";
-const std::string kSolve = "wait 0.1\ntap " + kKey + "\ntap " + kPadlock + "\n";
+                  kHandTorch = "/LevelCanvas/selectionpanel/Button5/HandTorch";
+const std::string kSolve = "wait 0.1\ntap " + kKey + "\ntap " + kTorch + "\n";
 
 void expectVec(const json& got, std::vector<double> want, double tol, const std::string& what) {
     ASSERT_TRUE(got.is_array()) << what;
@@ -77,7 +77,7 @@ TEST(Level3, RightPairUnlocksTheDoorAndTheBoyWalksIn) {
     EXPECT_EQ(r.prefs["coin"], 50);
     EXPECT_TRUE(r.component("/Manager", "GameManager")["isLevelPause"].get<bool>());
     EXPECT_EQ(r.component("/Level", "KeyDoorLevel")["selectedObj1"], "/LevelCanvas/StagingPoint/Key");
-    for (auto& h : {kHandKey, kHandPadlock})
+    for (auto& h : {kHandKey, kHandTorch})
         EXPECT_NEAR(r.object(h)["localScale"][0].get<double>(), 0, 1e-6) << h;
 }
 
@@ -120,7 +120,7 @@ TEST(Level3, WrongPairShowsTheHandAtTheShakeAndResetsAfterTheFlyBack) {
     EXPECT_NEAR(shake.events("log", "text", "Not Match").at(0)["t"].get<double>(), arrival + 0.8, kFrame);
     EXPECT_TRUE(shake.object(kHandKey)["active"].get<bool>());
     EXPECT_TRUE(shake.component(kHandKey, "Image")["enabled"].get<bool>());
-    EXPECT_FALSE(shake.component(kHandPadlock, "Image")["enabled"].get<bool>());
+    EXPECT_FALSE(shake.component(kHandTorch, "Image")["enabled"].get<bool>());
     auto stage = shake.object("/LevelCanvas/StagingPoint")["worldPosition"];
     for (auto& p : {kBanana, kTap})
         EXPECT_NEAR(shake.object(p)["worldPosition"][1].get<double>(), stage[1].get<double>(), 1e-3) << p;

@@ -48,7 +48,7 @@ TEST(Level8, BoosterWinsTheRaceAndTheLevelPays) {
     EXPECT_NEAR(x("/Main Camera"), 3, 1e-4);
     EXPECT_NEAR(x("/FinishLine"), r.object("/FinishLineEndPoint")["worldPosition"][0].get<double>(), 1e-4);
     EXPECT_TRUE(r.object("/FinishLine")["active"].get<bool>());
-    EXPECT_TRUE(r.object("/Girl/SpeedBooster/Flame")["active"].get<bool>());
+    EXPECT_TRUE(r.object("/Girl/SpeedBooster/Boost/Flame")["active"].get<bool>());
     EXPECT_NEAR(r.object("/Girl/SpeedBooster")["localScale"][0].get<double>(), 1, 1e-6);
     auto girl = r.component("/Girl", "Animator");
     EXPECT_FALSE(girl["enabled"].get<bool>());
