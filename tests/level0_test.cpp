@@ -118,6 +118,21 @@ TEST(Level0, WrongPairFliesBackAndClearsTheSelection) {
     EXPECT_FALSE(r.component("/Manager", "GameManager")["isLevelPause"].get<bool>());
 }
 
+// A wrong pair says "no" on screen: a cross over the two items while they wait at the staging
+// point, gone (not just hidden) by the time they are home.
+TEST(Level0, WrongPairShowsACrossUntilTheItemsFlyBack) {
+    const std::string cross = "/LevelCanvas/StagingPoint/NoMatchCross";
+    harness::Game g;
+    auto r = g.run("wait 0.1\ntap " + kFan + "\ntap " + kShower + "\nwait 0.5\nexpect active " + cross +
+                   " true\nwait 1.2\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.object(cross).is_null());
+    harness::Game right;
+    auto ok = right.run("wait 0.1\ntap " + kShower + "\ntap " + kTap + "\nwait 0.5\n");
+    ASSERT_EQ(ok.status, 0) << ok.err;
+    EXPECT_TRUE(ok.object(cross).is_null()) << "a right pair shows no cross";
+}
+
 TEST(Level0, TapsAreIgnoredWhilePausedAndAcceptedAfterTheReset) {
     harness::Game g;
     // Arrival at pick+0.3; the reset at pick+1.6. A tap at ~pick+1.0 is ignored, one at ~pick+1.8 counts.

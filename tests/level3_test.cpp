@@ -89,9 +89,11 @@ TEST(Level3, TheKeyTurnsInItsParentsSpace) {
     auto key = r.object("/KeyHolder/Key"), holder = r.object("/KeyHolder");
     const double oneFrame = 1.64 / 0.15 / 60 + 1e-3; // how far the key goes in one frame
     expectVec(key["localPosition"], {1.64, -0.26}, oneFrame, "key at the lock");
+    // The holder is scaled down so that the move is a short push into the lock.
+    const double sx = holder["localScale"][0].get<double>(), sy = holder["localScale"][1].get<double>();
     expectVec(key["worldPosition"],
-              {holder["worldPosition"][0].get<double>() + key["localPosition"][0].get<double>(),
-               holder["worldPosition"][1].get<double>() + key["localPosition"][1].get<double>()},
+              {holder["worldPosition"][0].get<double>() + sx * key["localPosition"][0].get<double>(),
+               holder["worldPosition"][1].get<double>() + sy * key["localPosition"][1].get<double>()},
               1e-4, "key in the world");
     EXPECT_NEAR(r.component("/KeyHolder/Key", "SpriteRenderer")["color"][3].get<double>(), 1, 1e-6)
         << "not fading yet";

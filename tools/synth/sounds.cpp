@@ -2,6 +2,8 @@
 // seeded from the sound's name, so sounds do not depend on each other.
 #include "sounds.hpp"
 
+#include "loudness.hpp"
+
 #include <array>
 #include <fstream>
 #include <ostream>
@@ -185,13 +187,17 @@ Buf say_curved(Ctx& c, const Line& l, double max_rate, F&& rate_at) {
     return v;
 }
 
-// Children: a raised voice resampled up, which also shrinks the vocal tract.
-// `speed` is the speaking rate heard after resampling.
+// Children: espeak-ng's young variants ("Annie" for boys, "Alicia" for girls) already have a
+// child's raised formants and pitch, so they need at most a touch of resampling and every word
+// stays clear. `pitch` is the old 0-99 scale of the lines below, squeezed into the range where
+// these variants still sound like a child and not a cartoon.
 Line boy(std::string text, int pitch = 92, int speed = 165) {
-    return {std::move(text), "en+m3", static_cast<int>(speed / 1.35), pitch, 1.35, kBoyHz};
+    const int p = std::clamp(28 + (pitch - 70) * 6 / 10, 20, 60);
+    return {std::move(text), "en+Annie", static_cast<int>(speed / 1.05), p, 1.05, kBoyHz};
 }
 Line girl(std::string text, int pitch = 82, int speed = 160) {
-    return {std::move(text), "en+f4", static_cast<int>(speed / 1.15), pitch, 1.15, kGirlHz};
+    const int p = std::clamp(36 + (pitch - 60) / 2, 25, 65);
+    return {std::move(text), "en+Alicia", speed, p, 1.0, kGirlHz};
 }
 Line woman(std::string text, int pitch = 60, int speed = 150) { return {std::move(text), "en+f3", speed, pitch, 1.0, kFemaleHz}; }
 Line man(std::string text, const char* voice = "en+m3", int pitch = 40, int speed = 150) {
@@ -207,7 +213,7 @@ Buf tremble(Buf v, double vib_hz, double vib_depth, double trem_hz, double trem_
 // ------------------------------------------------------------ loops
 
 Buf fire(Ctx& c) {
-    const std::size_t n = samples_for(3.0);
+    const std::size_t n = samples_for(6.5);
     Buf bed = white_loop(n, c.rng);
     process_circular(bed, [brown = BrownNoise{}, lp = OnePoleLP{}](double x, std::size_t) mutable {
         return lp.tick(brown.tick(x), 500.0);
@@ -217,11 +223,11 @@ Buf fire(Ctx& c) {
     process_circular(hiss, [f = Svf{}](double x, std::size_t) mutable { return f.bp(x, 3000.0, 0.7); });
     Buf out(n, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
-        const double breathe = 1.0 + 0.25 * std::sin(loop_phase(i, n, 2)) + 0.15 * std::sin(loop_phase(i, n, 5) + 1.0);
+        const double breathe = 1.0 + 0.25 * std::sin(loop_phase(i, n, 4)) + 0.15 * std::sin(loop_phase(i, n, 11) + 1.0);
         out[i] = 0.45 * bed[i] * breathe + 0.04 * hiss[i];
     }
     // Crackles: clusters of tiny resonant pops, plus a few louder snaps.
-    for (int k = 0; k < 36; ++k) {
+    for (int k = 0; k < 78; ++k) {
         const auto at = static_cast<std::size_t>(c.rng.below(static_cast<int>(n)));
         const int pops = 1 + c.rng.below(4);
         for (int p = 0; p < pops; ++p) {
@@ -232,7 +238,7 @@ Buf fire(Ctx& c) {
             mix_wrap(out, pop, at + samples_for(c.rng.range(0.0, 0.04)), a);
         }
     }
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 9; ++k) {
         const auto at = static_cast<std::size_t>(c.rng.below(static_cast<int>(n)));
         Buf snap = burst(0.05, c.rng.range(700.0, 1200.0), 1.2, 0.006, c.rng);
         mix_wrap(snap, burst(0.05, 4000.0, 1.0, 0.002, c.rng), 0, 0.8);
@@ -256,7 +262,8 @@ Buf rain_bed(std::size_t n, Rng& rng, double top_hz) {
         out[i] = (0.5 * hiss[i] + 0.8 * body[i]) * swell;
     }
     // Fine droplet grain.
-    for (int k = 0; k < 500; ++k) {
+    const int grains = static_cast<int>(170.0 * static_cast<double>(n) / kRate);
+    for (int k = 0; k < grains; ++k) {
         const auto at = static_cast<std::size_t>(rng.below(static_cast<int>(n)));
         const double hz = rng.range(2000.0, std::min(8000.0, top_hz));
         const double gain = rng.range(0.05, 0.25);
@@ -265,15 +272,15 @@ Buf rain_bed(std::size_t n, Rng& rng, double top_hz) {
     return out;
 }
 
-Buf rain(Ctx& c) { return rain_bed(samples_for(3.0), c.rng, 7000.0); }
+Buf rain(Ctx& c) { return rain_bed(samples_for(6.4), c.rng, 7000.0); }
 
 Buf rainumbrella(Ctx& c) {
-    const std::size_t n = samples_for(3.0);
+    const std::size_t n = samples_for(6.4);
     Buf out = rain_bed(n, c.rng, 3500.0);
     normalize_peak(out, 0.0);
     scale(out, 0.3);
     // Drops drumming on taut fabric: short tonal taps that sag in pitch.
-    for (int k = 0; k < 95; ++k) {
+    for (int k = 0; k < 200; ++k) {
         const auto at = static_cast<std::size_t>(c.rng.below(static_cast<int>(n)));
         const double hz = c.rng.range(650.0, 1400.0);
         Buf drop = ping(hz, c.rng.range(0.008, 0.02), 0.08, 0.85);
@@ -281,7 +288,7 @@ Buf rainumbrella(Ctx& c) {
         mix_wrap(out, drop, at, c.rng.range(0.35, 1.0));
     }
     // Heavier drips running off the rim.
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < 13; ++k) {
         const auto at = static_cast<std::size_t>(c.rng.below(static_cast<int>(n)));
         mix_wrap(out, ping(c.rng.range(300.0, 480.0), 0.03, 0.12, 1.3), at, 0.6);
     }
@@ -289,11 +296,11 @@ Buf rainumbrella(Ctx& c) {
 }
 
 Buf cycling(Ctx& c) {
-    // 3 s = 4 crank turns (80 rpm), 8 pedal strokes, 176 chain-tooth hits.
-    const std::size_t n = samples_for(3.0);
-    constexpr double kTeeth = 176.0, kStrokes = 8.0;
+    // 6 s = 8 crank turns (80 rpm), 16 pedal strokes, 352 chain-tooth hits.
+    const std::size_t n = samples_for(6.0);
+    constexpr double kTeeth = 352.0, kStrokes = 16.0;
     // One random loudness per chain link, repeated each loop so it stays periodic.
-    std::array<double, 176> link{};
+    std::array<double, 352> link{};
     for (double& l : link) l = c.rng.range(0.6, 1.0);
     Buf chain(n, 0.0);
     for (std::size_t k = 0; k < link.size(); ++k) {
@@ -361,21 +368,31 @@ Buf baby_inhale(double len, Rng& rng) {
 }
 
 Buf babycrying(Ctx& c) {
-    const std::size_t n = samples_for(2.4);
+    // 7.2 s of crying that does not repeat itself every few seconds: wails of different
+    // lengths and pitches, a couple of hiccuping sobs, a breath between each.
+    const std::size_t n = samples_for(7.2);
     Buf out(n, 0.0);
-    Buf cry1 = baby_wail(0.85, 470.0, c.rng);
-    Buf cry2 = baby_wail(0.8, 500.0, c.rng);
-    normalize_peak(cry1, 0.0);
-    normalize_peak(cry2, 0.0);
-    mix_wrap(out, cry1, 0);
-    mix_wrap(out, baby_inhale(0.22, c.rng), samples_for(0.9), 0.6);
-    mix_wrap(out, cry2, samples_for(1.2), 0.95);
-    mix_wrap(out, baby_inhale(0.25, c.rng), samples_for(2.08), 0.6);
+    struct Wail {
+        double at, len, pitch, gain;
+    };
+    const std::array<Wail, 7> wails{{{0.0, 0.85, 470.0, 1.0},
+                                     {1.2, 0.8, 500.0, 0.95},
+                                     {2.35, 1.25, 455.0, 1.0},
+                                     {3.95, 0.3, 540.0, 0.7},
+                                     {4.35, 0.32, 520.0, 0.75},
+                                     {4.95, 0.95, 510.0, 1.0},
+                                     {6.25, 0.6, 480.0, 0.85}}};
+    for (const Wail& w : wails) {
+        Buf cry = baby_wail(w.len, w.pitch, c.rng);
+        normalize_peak(cry, 0.0);
+        mix_wrap(out, cry, samples_for(w.at), w.gain);
+        mix_wrap(out, baby_inhale(w.len > 0.5 ? 0.24 : 0.12, c.rng), samples_for(w.at + w.len + 0.05), 0.55);
+    }
     return out;
 }
 
 Buf boyhungry(Ctx& c) {
-    const std::size_t n = samples_for(3.0);
+    const std::size_t n = samples_for(6.4);
     Buf out(n, 0.0);
     // Stomach growl: low noise through a wandering resonance, gurgling.
     const double glen = 1.3;
@@ -410,6 +427,11 @@ Buf boyhungry(Ctx& c) {
     Buf hum = voiced(p, c.rng);
     normalize_peak(hum, 0.0);
     mix_wrap(out, hum, samples_for(1.5), 0.8);
+    // The second half: a shorter, deeper rumble and the hum again, lower and sadder.
+    Buf growl2 = varispeed(growl, 1.0, [](double) { return 0.8; });
+    mix_wrap(out, growl2, samples_for(3.3), 0.8);
+    Buf hum2 = varispeed(hum, 1.0, [](double) { return 0.9; });
+    mix_wrap(out, hum2, samples_for(4.9), 0.7);
     return out;
 }
 
@@ -438,47 +460,89 @@ Buf kick() {
     return gen(0.25, [=](double t) mutable { return o.sine(45.0 + 70.0 * std::exp(-t / 0.03)) * perc(t, 0.002, 0.08); });
 }
 
+struct MusicNote {
+    int pos, midi, len;  // in eighths from the start of the phrase; midi 0 is a rest
+};
+struct Phrase {
+    std::array<int, 4> chords;        // one chord a bar, by name in kChords
+    std::vector<MusicNote> melody;    // 32 eighths
+    bool bells = false;               // melody on bells an octave up (the lift)
+    bool half_time = false;           // kick on one only, no clap: the quieter middle
+};
+
 Buf bgmusic(Ctx& c) {
-    // 120 bpm, four bars of 4/4 in C major: C | G | Am | F, exactly 8 s.
+    // 120 bpm in C major, 24 bars (48 s): A A' B B' A'' and an outro that turns back to A.
     const double e = 0.25;  // one eighth note
-    const std::size_t n = samples_for(32 * e);
+    constexpr int kBars = 24;
+    const std::size_t n = samples_for(kBars * 8 * e);
     Buf out(n, 0.0);
     const auto at = [&](double eighths) { return samples_for(eighths * e) % n; };
-    struct Note {
-        int pos, midi, len;
-    };
-    const std::array<Note, 25> melody{{
+    // C, G, Am, F, Em
+    const std::array<std::array<int, 3>, 5> chord_notes{{{60, 64, 67}, {59, 62, 67}, {57, 60, 64}, {57, 60, 65}, {59, 64, 67}}};
+    const std::array<int, 5> roots{48, 43, 45, 41, 40};
+    enum { C, G, Am, F, Em };
+    const std::vector<MusicNote> tune_a{
         {0, 76, 1},  {1, 79, 1},  {2, 84, 2},  {4, 79, 1},  {5, 76, 1},  {6, 79, 2},
         {8, 74, 1},  {9, 79, 1},  {10, 83, 2}, {12, 81, 1}, {13, 79, 1}, {14, 74, 2},
         {16, 72, 1}, {17, 76, 1}, {18, 81, 2}, {20, 79, 1}, {21, 76, 1}, {22, 72, 2},
-        {24, 77, 1}, {25, 81, 1}, {26, 84, 1}, {27, 81, 1}, {28, 79, 2}, {30, 76, 1}, {31, 74, 1},
+        {24, 77, 1}, {25, 81, 1}, {26, 84, 1}, {27, 81, 1}, {28, 79, 2}, {30, 76, 1}, {31, 74, 1}};
+    std::vector<MusicNote> tune_a2(tune_a.begin(), tune_a.end() - 4);  // same start, a rounder close
+    for (MusicNote m : {MusicNote{27, 79, 1}, MusicNote{28, 77, 2}, MusicNote{30, 76, 2}}) tune_a2.push_back(m);
+    const std::vector<MusicNote> tune_b{
+        {0, 77, 2},  {2, 76, 1},  {3, 74, 1},  {4, 72, 2},  {6, 74, 2},  {8, 79, 2},  {10, 77, 1}, {11, 76, 1},
+        {12, 74, 3}, {15, 71, 1}, {16, 76, 2}, {18, 79, 2}, {20, 83, 2}, {22, 79, 2}, {24, 81, 3}, {27, 79, 1},
+        {28, 76, 2}, {30, 72, 2}};
+    std::vector<MusicNote> tune_b2(tune_b.begin(), tune_b.end() - 3);
+    for (MusicNote m : {MusicNote{27, 81, 1}, MusicNote{28, 83, 2}, MusicNote{30, 86, 2}}) tune_b2.push_back(m);
+    const std::vector<MusicNote> tune_out{
+        {0, 77, 1},  {1, 76, 1}, {2, 77, 2},  {4, 81, 2},  {6, 79, 2},  {8, 79, 1}, {9, 77, 1},
+        {10, 76, 2}, {12, 74, 4}, {16, 72, 3}, {19, 74, 1}, {20, 76, 2}, {22, 79, 2}, {24, 76, 2}, {26, 74, 2}, {28, 71, 4}};
+    const std::array<Phrase, 6> song{{
+        {{C, G, Am, F}, tune_a},
+        {{C, G, Am, F}, tune_a2},
+        {{F, G, Em, Am}, tune_b, false, true},
+        {{F, G, Em, Am}, tune_b2, false, true},
+        {{C, G, Am, F}, tune_a, true},
+        {{F, G, C, G}, tune_out},
     }};
-    for (const Note& m : melody) mix_wrap(out, mallet(midi_hz(m.midi), m.len * e * 0.9), at(m.pos), 0.5);
-
-    const std::array<std::array<int, 3>, 4> chords{{{60, 64, 67}, {59, 62, 67}, {57, 60, 64}, {57, 60, 65}}};
-    const std::array<int, 4> roots{48, 43, 45, 41};
-    for (int bar = 0; bar < 4; ++bar) {
-        const int b8 = bar * 8;
-        // Off-beat strums.
-        for (int off = 1; off < 8; off += 2) {
-            for (std::size_t k = 0; k < 3; ++k) {
-                Buf s = pluck(midi_hz(chords[static_cast<std::size_t>(bar)][k]), 0.3, 0.25, 0.15, c.rng);
-                fade_edges(s, 0.0, 0.08);
-                mix_wrap(out, s, at(b8 + off) + samples_for(0.008 * static_cast<double>(k)), 0.16);
+    for (std::size_t ph = 0; ph < song.size(); ++ph) {
+        const Phrase& phrase = song[ph];
+        const int p8 = static_cast<int>(ph) * 32;
+        for (const MusicNote& m : phrase.melody) {
+            if (m.midi == 0) continue;
+            if (phrase.bells) {
+                mix_wrap(out, bell(midi_hz(m.midi + 12), m.len * e * 2.0 + 0.3, 0.5), at(p8 + m.pos), 0.3);
+                mix_wrap(out, mallet(midi_hz(m.midi), m.len * e * 0.9), at(p8 + m.pos), 0.3);
+            } else {
+                mix_wrap(out, mallet(midi_hz(m.midi), m.len * e * 0.9), at(p8 + m.pos), 0.5);
             }
         }
-        // Bass: root, root, fifth, octave.
-        const int r = roots[static_cast<std::size_t>(bar)];
-        const std::array<int, 4> line{r, r, r + 7, r + 12};
-        for (int q = 0; q < 4; ++q) mix_wrap(out, bass_note(midi_hz(line[static_cast<std::size_t>(q)]), e * 1.7), at(b8 + q * 2), 0.45);
-        // Soft kit: kick on 1 and 3, light clap on 2 and 4, shaker on eighths.
-        mix_wrap(out, kick(), at(b8), 0.4);
-        mix_wrap(out, kick(), at(b8 + 4), 0.32);
-        for (int q = 2; q < 8; q += 4) mix_wrap(out, burst(0.12, 1800.0, 0.8, 0.04, c.rng, 0.002), at(b8 + q), 0.14);
-        for (int q = 0; q < 8; ++q) {
-            Svf hp;
-            Buf sh = gen(0.06, [&](double t) { return hp.hp(c.rng.bi(), 6500.0) * perc(t, 0.006, 0.018); });
-            mix_wrap(out, sh, at(b8 + q), q % 2 ? 0.07 : 0.04);
+        for (int bar = 0; bar < 4; ++bar) {
+            const int b8 = p8 + bar * 8;
+            const auto ch = static_cast<std::size_t>(phrase.chords[static_cast<std::size_t>(bar)]);
+            // Off-beat strums (the quiet middle strums on the beat, softer and longer).
+            for (int off = phrase.half_time ? 0 : 1; off < 8; off += 2) {
+                for (std::size_t k = 0; k < 3; ++k) {
+                    Buf s = pluck(midi_hz(chord_notes[ch][k]), phrase.half_time ? 0.5 : 0.3, 0.25, 0.15, c.rng);
+                    fade_edges(s, 0.0, 0.08);
+                    mix_wrap(out, s, at(b8 + off) + samples_for(0.008 * static_cast<double>(k)), phrase.half_time ? 0.12 : 0.16);
+                }
+            }
+            // Bass: root, root, fifth, octave; the middle walks root, fifth.
+            const int r = roots[ch];
+            const std::array<int, 4> line = phrase.half_time ? std::array<int, 4>{r, r, r + 7, r + 7} : std::array<int, 4>{r, r, r + 7, r + 12};
+            for (int q = 0; q < 4; ++q) mix_wrap(out, bass_note(midi_hz(line[static_cast<std::size_t>(q)]), e * 1.7), at(b8 + q * 2), 0.45);
+            // Soft kit: kick on 1 and 3, light clap on 2 and 4, shaker on eighths.
+            mix_wrap(out, kick(), at(b8), 0.4);
+            if (!phrase.half_time) {
+                mix_wrap(out, kick(), at(b8 + 4), 0.32);
+                for (int q = 2; q < 8; q += 4) mix_wrap(out, burst(0.12, 1800.0, 0.8, 0.04, c.rng, 0.002), at(b8 + q), 0.14);
+            }
+            for (int q = 0; q < 8; ++q) {
+                Svf hp;
+                Buf sh = gen(0.06, [&](double t) { return hp.hp(c.rng.bi(), 6500.0) * perc(t, 0.006, 0.018); });
+                mix_wrap(out, sh, at(b8 + q), q % 2 ? 0.07 : 0.04);
+            }
         }
     }
     return out;
@@ -610,41 +674,53 @@ Buf fuel(Ctx& c) {
     return out;
 }
 
-Buf jeepsound(Ctx& c) {
-    const double len = 2.5;
-    Buf out(samples_for(len), 0.0);
-    // Starter motor cranking against compression.
-    {
-        Osc o;
-        Svf lp, gears;
-        Buf crank = gen(0.78, [&](double t) {
-            const double comp = 0.35 + 0.65 * std::pow(std::abs(std::sin(kPi * 5.5 * t)), 2.0);
-            const double v = lp.lp(o.saw(130.0 + 25.0 * comp), 1200.0) + 0.3 * gears.bp(c.rng.bi(), 2200.0, 2.0);
-            return v * comp * smooth(t / 0.04) * (1.0 - smooth((t - 0.7) / 0.08));
-        });
-        mix_into(out, crank, 0, 0.5);
-    }
-    // Engine catches, revs once, settles to idle. Four cylinders: two firings per turn.
-    const Env rpm{{{0.72, 1300.0}, {0.9, 1500.0}, {1.3, 3200.0}, {1.85, 900.0}, {2.5, 850.0}}};
-    const Env throttle{{{0.72, 0.6}, {0.9, 0.8}, {1.3, 1.0}, {1.85, 0.55}, {2.5, 0.5}}};
+// Starter motor cranking against compression, `len` seconds from `at`.
+void crank(Buf& out, double at, double len, Rng& rng, double gain) {
+    Osc o;
+    Svf lp, gears;
+    Buf b = gen(len, [&](double t) {
+        const double comp = 0.35 + 0.65 * std::pow(std::abs(std::sin(kPi * 5.5 * t)), 2.0);
+        const double v = lp.lp(o.saw(130.0 + 25.0 * comp), 1200.0) + 0.3 * gears.bp(rng.bi(), 2200.0, 2.0);
+        return v * comp * smooth(t / 0.04) * (1.0 - smooth((t - len + 0.08) / 0.08));
+    });
+    mix_at(out, b, at, gain);
+}
+
+// A four-cylinder engine from `from` to the end of `rpm`: two firings per turn through the
+// exhaust's resonances. `misfire` is the chance that a firing fails (a starved engine coughs).
+void engine(Buf& out, double from, const Env& rpm, const Env& throttle, double misfire, Rng& rng, double gain = 2.2) {
+    if (out.size() < samples_for(rpm.end())) out.resize(samples_for(rpm.end()), 0.0);
     Svf ex1, ex2, mech;
     OnePoleLP puff;
     double ph = 0.0, kickv = 0.0;
-    const std::size_t from = samples_for(0.72);
-    for (std::size_t i = from; i < out.size(); ++i) {
+    for (std::size_t i = samples_for(from); i < samples_for(rpm.end()); ++i) {
         const double t = sec(i);
         const double fire_hz = rpm.at(t) / 60.0 * 2.0;
-        ph += fire_hz * (1.0 + 0.04 * c.rng.bi()) / kRate;
+        ph += fire_hz * (1.0 + 0.04 * rng.bi()) / kRate;
         if (ph >= 1.0) {
             ph -= 1.0;
-            kickv = c.rng.range(0.8, 1.2);
+            kickv = rng.uni() < misfire ? 0.0 : rng.range(0.8, 1.2);
         }
-        const double x = puff.tick(kickv, 900.0) + 0.01 * c.rng.bi();
+        const double x = puff.tick(kickv, 900.0) + 0.01 * rng.bi();
         kickv *= 0.7;
-        const double y = ex1.bp(x, 110.0, 2.0) * 2.0 + ex2.bp(x, 340.0, 3.0) + 0.08 * mech.hp(x * c.rng.bi(), 3000.0);
-        out[i] += 2.2 * y * throttle.at(t) * smooth((t - 0.72) / 0.03);
+        const double y = ex1.bp(x, 110.0, 2.0) * 2.0 + ex2.bp(x, 340.0, 3.0) + 0.08 * mech.hp(x * rng.bi(), 3000.0);
+        out[i] += gain * y * throttle.at(t) * smooth((t - from) / 0.03);
     }
+}
+
+Buf jeepsound(Ctx& c) {
+    // The tank is dry: the starter cranks, the engine catches for a moment, coughs and dies,
+    // one more try sputters out.
+    Buf out(samples_for(2.6), 0.0);
+    crank(out, 0.0, 0.7, c.rng, 0.5);
+    engine(out, 0.65, Env{{{0.65, 900.0}, {0.85, 1300.0}, {1.15, 700.0}, {1.35, 350.0}}},
+           Env{{{0.65, 0.7}, {0.85, 0.9}, {1.15, 0.5}, {1.35, 0.0}}}, 0.35, c.rng);
+    crank(out, 1.5, 0.55, c.rng, 0.45);
+    engine(out, 2.0, Env{{{2.0, 700.0}, {2.25, 500.0}, {2.5, 250.0}}}, Env{{{2.0, 0.6}, {2.25, 0.35}, {2.5, 0.0}}}, 0.5,
+           c.rng);
+    mix_at(out, burst(0.08, 700.0, 1.0, 0.02, c.rng), 2.45, 0.3);  // a last puff from the exhaust
     soft_clip(out, 2.0);
+    out.resize(samples_for(2.6));
     return out;
 }
 
@@ -724,23 +800,22 @@ Buf policesound(Ctx&) {
 }
 
 Buf robberclip(Ctx& c) {
-    // Staccato tiptoe in A minor.
-    const double e = 0.145;
-    Buf out(samples_for(2.1), 0.0);
-    struct Note {
-        int pos, midi;
-    };
-    const std::array<Note, 11> tune{{{0, 57}, {2, 60}, {4, 64}, {5, 63}, {6, 64}, {8, 65}, {9, 64}, {10, 63}, {11, 64}, {12, 57}, {12, 69}}};
-    const std::array<Note, 4> bass{{{0, 45}, {4, 40}, {8, 45}, {12, 45}}};
-    const auto pizz = [&](int midi, double ring) {
-        Buf p = pluck(midi_hz(midi), 0.3, ring, 0.5, c.rng);
-        shape(p, [](double t) { return std::exp(-t / 0.07); });
-        return p;
-    };
-    for (const Note& n : tune) mix_at(out, pizz(n.midi, 0.3), n.pos * e, 0.6);
-    for (const Note& n : bass) mix_at(out, pizz(n.midi, 0.5), n.pos * e, 0.7);
-    for (int q = 0; q < 13; q += 2) mix_at(out, burst(0.03, 2200.0, 8.0, 0.006, c.rng), q * e + e, 0.12);  // tiptoes
-    out.resize(samples_for(2.1));
+    // Caught! A brass "dun-dun-DUN" over a timpani roll, and the click of handcuffs.
+    Buf out(samples_for(2.0), 0.0);
+    const std::array<std::pair<double, int>, 3> hits{{{0.0, 50}, {0.22, 49}, {0.5, 45}}};
+    for (std::size_t k = 0; k < hits.size(); ++k) {
+        const auto [at, root] = hits[k];
+        const double len = k + 1 < hits.size() ? 0.14 : 1.0;
+        for (int interval : {0, 3, 6, 12}) mix_at(out, brass(midi_hz(root + interval), len, k + 1 < hits.size() ? 0.0 : 0.01), at, 0.22);
+        mix_at(out, thump(k + 1 < hits.size() ? 70.0 : 55.0, 0.25, 0.8, c.rng), at, k + 1 < hits.size() ? 0.6 : 1.0);
+    }
+    {  // timpani roll swelling into the last hit
+        Svf f;
+        Buf roll = gen(0.5, [&](double t) { return f.bp(c.rng.bi(), 90.0, 3.0) * (0.3 + 0.7 * t / 0.5) * (0.6 + 0.4 * std::sin(2.0 * kPi * 18.0 * t)); });
+        mix_at(out, roll, 0.0, 0.8);
+    }
+    for (double t : {1.35, 1.45}) mix_at(out, metal_hit({2800.0, 4100.0, 5600.0}, {0.012, 0.008, 0.005}, c.rng), t, 0.5);  // click, click
+    out.resize(samples_for(2.0));
     return out;
 }
 
@@ -898,7 +973,7 @@ Buf boyletter(Ctx& c) {
         const double gain = c.rng.range(0.1, 0.35) * std::sin(kPi * (at + 0.05) / 0.55);
         mix_at(out, burst(0.03, hz, 1.5, tau, c.rng), at, gain);
     }
-    mix_at(out, say(c, boy("for you", 92, 155)), 0.5);
+    mix_at(out, say(c, boy("sorry... this is for you", 88, 150)), 0.5);
     return out;
 }
 
@@ -915,12 +990,12 @@ Buf femaledate(Ctx& c) {
 }
 
 Buf femaleevil(Ctx& c) {
-    Line l = woman("heh heh heh", 38, 130);
-    l.voice = "en+f2";
-    l.shift = 0.97;
-    Buf v = say(c, l);
-    echo(v, 0.11, 0.4, 0.3, 3);
-    return v;
+    // She is cross with him: a huffy "hmph!" and a turned-up nose, not a villain's laugh.
+    Buf v = say(c, girl("hmph!", 66, 140));
+    Buf out(samples_for(0.12), 0.0);
+    mix_into(out, burst(0.09, 1200.0, 0.7, 0.03, c.rng, 0.004), 0, 0.35);  // the sharp breath out
+    mix_at(out, v, 0.05);
+    return out;
 }
 
 Buf femalegasp(Ctx& c) {
@@ -995,9 +1070,11 @@ Buf girlannoying(Ctx& c) {
 }
 
 Buf girlevil(Ctx& c) {
-    Buf v = say_curved(c, girl("hmm hmm", 62, 130), 1.06, [](double t) { return 1.0 + 0.06 * std::sin(2.0 * kPi * 1.6 * t); });
-    echo(v, 0.09, 0.35, 0.25, 2);
-    return v;
+    // A cheeky laugh of triumph as she crosses the line first.
+    Buf out = say_curved(c, girl("hee hee! I win!", 88, 170), 1.08, [](double t) { return 1.0 + 0.08 * std::sin(2.0 * kPi * 3.0 * t); });
+    const double end = static_cast<double>(out.size()) / kRate;
+    for (int k = 0; k < 3; ++k) mix_at(out, bell(midi_hz(91 + 4 * k), 0.35, 0.5), end * 0.5 + 0.08 * k, 0.12);
+    return out;
 }
 
 Buf girlfabulous(Ctx& c) {
@@ -1012,7 +1089,22 @@ Buf girlhappy(Ctx& c) {
     return out;
 }
 
-Buf girlhappyfuel(Ctx& c) { return say(c, girl("yay, thank you", 82, 160)); }
+Buf girlhappyfuel(Ctx& c) {
+    // Her thanks, then (as she climbs in, two seconds on) the engine starts first time, revs
+    // and the jeep drives away down the road.
+    Buf out = say(c, girl("yay, thank you!", 84, 160));
+    scale(out, 0.9);
+    const double key = 1.95;
+    crank(out, key, 0.3, c.rng, 0.35);
+    const Env rpm{{{key + 0.28, 1000.0}, {key + 0.5, 2600.0}, {key + 0.8, 1500.0}, {key + 1.3, 3200.0}, {key + 2.3, 3600.0}}};
+    const Env throttle{{{key + 0.28, 0.6}, {key + 0.5, 1.0}, {key + 0.8, 0.7}, {key + 1.3, 0.9}, {key + 2.3, 0.15}}};
+    Buf motor;
+    engine(motor, key + 0.28, rpm, throttle, 0.0, c.rng, 1.6);
+    lowpass(motor, 2500.0);
+    mix_into(out, motor, 0, 1.0);
+    soft_clip(out, 1.6);
+    return out;
+}
 
 Buf girlhumming(Ctx& c) {
     // A little hummed tune with legato glides and light vibrato.
@@ -1045,7 +1137,7 @@ Buf girlhumming(Ctx& c) {
 Buf girllaugh(Ctx& c) { return say(c, girl("hee hee hee", 85, 180)); }
 
 Buf girlpurpose(Ctx& c) {
-    Buf out = say(c, girl("oh, yes!", 82, 140));
+    Buf out = say(c, girl("aww... I forgive you!", 84, 145));
     const double end = static_cast<double>(out.size()) / kRate;
     mix_at(out, bell(midi_hz(84), 0.7, 0.4), end * 0.55, 0.14);
     mix_at(out, bell(midi_hz(91), 0.7, 0.4), end * 0.55 + 0.12, 0.14);
@@ -1053,8 +1145,19 @@ Buf girlpurpose(Ctx& c) {
 }
 
 Buf girlromantic(Ctx& c) {
-    Buf out = say(c, girl("oh, how sweet", 80, 130));
-    mix_at(out, sparkle(0.9, 5, 91, 98, c.rng), 0.2, 0.12);
+    // A wistful sigh: a soft "oh..." that trails off into breath.
+    Buf out = say_curved(c, girl("ohh...", 70, 90), 1.02, [](double t) { return 1.02 - 0.12 * smooth(t / 0.6); });
+    scale(out, 0.8);
+    VoicedParams ex;
+    ex.seconds = 1.1;
+    ex.tract_scale = 1.25;
+    ex.f0 = [](double t) { return 300.0 - 80.0 * smooth(t / 1.0); };
+    ex.formants = [](double t) { return blend(vowel('a'), vowel('@'), t / 1.0); };
+    ex.amp = [](double t) { return smooth(t / 0.12) * (1.0 - smooth((t - 0.3) / 0.8)); };
+    ex.breath = [](double t) { return 0.75 + 0.2 * smooth(t / 0.9); };
+    Buf sigh = voiced(ex, c.rng);
+    normalize_peak(sigh, 0.0);
+    mix_at(out, sigh, static_cast<double>(out.size()) / kRate * 0.7, 0.7);
     return out;
 }
 
@@ -1066,7 +1169,7 @@ Buf malesurprise(Ctx& c) {
     return varispeed(v, 1.12, [=](double t) { return 1.0 + 0.12 * std::sin(kPi * std::min(t / len, 1.0)); });
 }
 
-Buf prisonerfear(Ctx& c) { return tremble(say(c, man("no, please!", "en+m2", 60, 140)), 7.0, 0.035, 6.0, 0.3); }
+Buf prisonerfear(Ctx& c) { return tremble(say(c, boy("no, please! help!", 95, 170)), 7.0, 0.03, 6.0, 0.25); }
 
 Buf robberyfound(Ctx& c) {
     Buf out(samples_for(0.6), 0.0);
@@ -1197,13 +1300,41 @@ void start_at_quietest(Buf& b) {
     std::rotate(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(cut), b.end());
 }
 
+// Soft limiter: a sample above the knee is rounded off towards the ceiling and never passes it.
+// It works sample by sample, so a seamless loop stays seamless.
+double limit(double x, double ceiling) {
+    const double knee = 0.6 * ceiling;
+    const double a = std::abs(x);
+    if (a <= knee) return x;
+    const double room = ceiling - knee;
+    return std::copysign(knee + room * std::tanh((a - knee) / room), x);
+}
+
+// Gain (and the limiter after it) that brings the sound to `lufs`. A few rounds settle it:
+// the limiter takes a little off the top each time the gain goes up.
+void level_to(Buf& b, double lufs) {
+    const double ceiling = db_gain(kCeilingDb);
+    const double peak = peak_of(b);
+    if (peak <= 0.0) return;
+    double gain = 0.5 / peak;
+    Buf out(b.size());
+    for (int round = 0; round < 6; ++round) {
+        for (std::size_t i = 0; i < b.size(); ++i) out[i] = limit(b[i] * gain, ceiling);
+        const double got = integrated_loudness(out, kRate);
+        if (got <= kSilentLufs) break;
+        if (std::abs(got - lufs) < 0.05) break;
+        gain *= db_gain(lufs - got);
+    }
+    b = std::move(out);
+}
+
 void finish(Buf& b, Kind kind) {
     if (kind == Kind::Effect) {
         OnePoleHP dc;  // keep low rumbles from leaving an offset behind
         for (double& x : b) x = dc.tick(x, 20.0);
         const double len = static_cast<double>(b.size()) / kRate;
         fade_edges(b, std::min(0.002, len * 0.02), std::min(0.02, len * 0.15));
-        normalize_peak(b, kEffectPeakDb);
+        level_to(b, kEffectLufs);
         return;
     }
     if (kind == Kind::Loop) start_at_quietest(b);
@@ -1211,7 +1342,7 @@ void finish(Buf& b, Kind kind) {
     for (double x : b) mean += x;
     mean /= static_cast<double>(std::max<std::size_t>(b.size(), 1));
     for (double& x : b) x -= mean;
-    normalize_peak(b, kind == Kind::Music ? kMusicPeakDb : kEffectPeakDb);
+    level_to(b, kind == Kind::Music ? kMusicLufs : kLoopLufs);
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 namespace synth {
 
 enum class Kind {
-    Effect,  // one-shot, faded at both ends, peak -3 dBFS
-    Loop,    // ambient loop, seamless end-to-start, peak -3 dBFS
-    Music,   // background music loop, peak -8 dBFS
+    Effect,  // one-shot, faded at both ends, levelled to kEffectLufs
+    Loop,    // ambient loop, seamless end-to-start, levelled to kLoopLufs
+    Music,   // background music loop, levelled to kMusicLufs
 };
 
 struct SoundInfo {
@@ -24,8 +24,16 @@ struct SoundInfo {
     Kind kind;
 };
 
-inline constexpr double kEffectPeakDb = -3.0;
-inline constexpr double kMusicPeakDb = -8.0;
+// Every sound is levelled by loudness (BS.1770, see loudness.hpp), not by peak: one-shots all
+// speak at one level, ambience sits 6 LU under them and the music 7 LU under them. The game
+// plays the music at half volume (the Manager template's sound list), so its file is made
+// 6 dB louder to land there; tools/loudness checks the set as the game plays it.
+inline constexpr double kEffectLufs = -18.0;
+inline constexpr double kLoopLufs = -24.0;
+inline constexpr double kMusicVolume = 0.5;
+inline constexpr double kMusicLufs = -25.0 + 6.0206;  // -25 LUFS once played at kMusicVolume (-6.02 dB)
+// No sample goes above this; louder peaks are rounded off by a soft limiter.
+inline constexpr double kCeilingDb = -1.0;
 
 // Command line: OUTDIR [--espeak PATH]. An empty PATH turns espeak-ng off.
 struct Options {

@@ -1,6 +1,7 @@
 // Checks for the sound synthesiser: the building blocks it relies on, and
 // the files it writes for the game.
 #include "dsp.hpp"
+#include "loudness.hpp"
 #include "sounds.hpp"
 #include "voice.hpp"
 
@@ -108,6 +109,39 @@ Buf middle(const Buf& b) {  // drop filter warm-up and end effects
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ loudness
+
+TEST(Loudness, MeasuresTheStandardsReferenceTones) {
+    // A full-scale 1 kHz sine in one channel reads -3.01 LUFS at any rate; -20 dB reads 20 less.
+    for (int rate : {48000, 44100, 22050}) {
+        SCOPED_TRACE(rate);
+        EXPECT_NEAR(integrated_loudness(sine(1000.0, 5.0, rate), rate), -3.01, 0.1);
+        Buf quiet = sine(1000.0, 5.0, rate);
+        for (double& x : quiet) x *= 0.1;
+        EXPECT_NEAR(integrated_loudness(quiet, rate), -23.01, 0.1);
+    }
+    // K-weighting: low rumble counts for less than the same level at 1 kHz, highs for more.
+    EXPECT_LT(integrated_loudness(sine(40.0, 5.0, 22050), 22050), -3.01 - 2.0);
+    EXPECT_GT(integrated_loudness(sine(4000.0, 5.0, 22050), 22050), -3.01 + 2.0);
+}
+
+TEST(Loudness, GatesSilenceAndQuietStretches) {
+    const int rate = 22050;
+    Buf tone = sine(1000.0, 4.0, rate);
+    Buf with_gap = tone;
+    with_gap.resize(with_gap.size() * 3, 0.0);  // 8 s of silence after it
+    // Only the few blocks that straddle the end of the tone count, and pull it down a little.
+    EXPECT_NEAR(integrated_loudness(with_gap, rate), integrated_loudness(tone, rate), 0.25);
+    Buf with_whisper = tone;  // a stretch 30 dB down falls under the relative gate
+    for (double x : sine(1000.0, 4.0, rate)) with_whisper.push_back(x * 0.0316);
+    EXPECT_NEAR(integrated_loudness(with_whisper, rate), integrated_loudness(tone, rate), 0.3);
+    EXPECT_EQ(integrated_loudness(Buf(1000, 0.0), rate), kSilentLufs);
+    EXPECT_EQ(integrated_loudness(Buf{}, rate), kSilentLufs);
+    // Shorter than one block: measured as one block with silence after it.
+    const Buf click = sine(1000.0, 0.1, rate);
+    EXPECT_NEAR(integrated_loudness(click, rate), -3.01 + 10.0 * std::log10(0.1 / 0.4), 0.3);
+}
 
 // ------------------------------------------------------------------ wav
 
@@ -399,23 +433,23 @@ void check_sound(const fs::path& file, Expect kind) {
     const Buf& x = pcm->samples;
     const double seconds = static_cast<double>(x.size()) / kRate;
     const double peak_db = 20.0 * std::log10(peak_of(x));
-    const double rms_db = 20.0 * std::log10(std::max(rms_of(x), 1e-9));
+    const double lufs = integrated_loudness(x, pcm->rate);
     const std::string name = file.stem().string();
-    EXPECT_GT(rms_db, -35.0) << "too quiet to be heard";
+    EXPECT_LE(peak_db, kCeilingDb + 0.01) << "past the limiter's ceiling";
     switch (kind) {
         case Expect::Music:
-            EXPECT_NEAR(peak_db, -8.0, 0.3);
+            EXPECT_NEAR(lufs, kMusicLufs, 0.5);
+            EXPECT_GE(seconds, 45.0);
+            EXPECT_LE(seconds, 90.0);
+            break;
+        case Expect::Loop:
+            EXPECT_NEAR(lufs, kLoopLufs, 0.5);
             EXPECT_GE(seconds, 6.0);
             EXPECT_LE(seconds, 10.0);
             break;
-        case Expect::Loop:
-            EXPECT_NEAR(peak_db, -3.0, 0.3);
-            EXPECT_GE(seconds, 2.0);
-            EXPECT_LE(seconds, 4.0);
-            break;
         case Expect::OneShot:
-            EXPECT_NEAR(peak_db, -3.0, 0.3);
-            EXPECT_LE(seconds, name == "tap" || name == "uitap" ? 0.1 : 3.0);
+            EXPECT_NEAR(lufs, kEffectLufs, 0.5);
+            EXPECT_LE(seconds, name == "tap" || name == "uitap" ? 0.1 : 5.0);
             EXPECT_GE(seconds, name == "tap" || name == "uitap" ? 0.03 : 0.2);
             // Faded: no click when it starts or stops.
             EXPECT_LE(std::abs(x.front()), 2.0 / 32768.0);

@@ -25,6 +25,19 @@ void PairSelection::GroupPlay(ParticleSystem& effect) {
     }
 }
 
+void PairSelection::ShowNoCross() {
+    Object* cross = world().instantiate("NoMatchCross");
+    if (!cross) return;
+    cross->setParent(parent.get());
+    cross->localPosition = {0, 0, 0};
+    cross->localScale = {0.3f, 0.3f, 1};
+    doScale(*cross, {1, 1, 1}, 0.15f).setEase(Ease::OutBack);
+    Ref<Object> gone = cross;
+    doScale(*cross, {0, 0, 1}, 0.15f).setDelay(0.85f).setEase(Ease::Linear).onComplete([this, gone] {
+        if (gone) world().destroy(gone.get());
+    });
+}
+
 void PairSelection::ObjectSelectFun(Object* selectedObj) {
     if (GameManager::instance->isLevelPause) return;
     // A try already on its way: no further item may join it before it arrives.
@@ -136,6 +149,7 @@ Sequence PairSelection::NotMatchLogic(Object* o1, Object* o2) {
     if (o2) childAt(*preparent2, preparent2->childCount() - 1).setSiblingIndex(0);
     GroupPlay(*magic);
     SoundManager::i->Play("shimmer");
+    ShowNoCross();
     Ref<Object> a = o1, b = o2;
     std::vector<Object*> items = tryItems(o1, o2);
     for (size_t k = 0; k < items.size(); ++k) {

@@ -76,6 +76,9 @@ class PairSelection : public Component {
     static std::vector<Object*> tryItems(Object* o1, Object* o2);
     // Plays an effect once for each of its children, then the child's own effect.
     static void GroupPlay(ParticleSystem& effect);
+    // The readable "no" of a wrong pick: a red cross pops up over the items at the staging
+    // point and shrinks away as they fly back (1 s later). Every level's not-match shows it.
+    void ShowNoCross();
 
     Ref<Object> selectedObj1;
     Ref<Object> preparent1, preparent2;
