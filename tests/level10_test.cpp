@@ -66,7 +66,7 @@ TEST(Level10, RightPairRefuelsTheJeepAndItDrivesOff) {
     EXPECT_NEAR(r.first("sound.play", "name", "girlhappyfuel"), arrival + 4.7, kFrame);
     EXPECT_NEAR(r.first("anim.param", "name", "happy"), arrival + 5.7, kFrame);
     // Each tyre plays its animation at the start and again as the jeep leaves.
-    for (auto* tyre : {"/Jeep/TyreLeft", "/Jeep/TyreRight"}) {
+    for (auto* tyre : {"/Road/Jeep/TyreLeft", "/Road/Jeep/TyreRight"}) {
         auto t = times(r.events("anim.play", "object", tyre));
         ASSERT_EQ(t.size(), 2u) << tyre;
         EXPECT_NEAR(t[0], start, kFrame) << tyre;
@@ -76,18 +76,18 @@ TEST(Level10, RightPairRefuelsTheJeepAndItDrivesOff) {
     EXPECT_EQ(r.events("log", "text", "Not Match").size(), 0u);
 
     EXPECT_EQ(r.prefs["coin"], 50);
-    EXPECT_NEAR(x(r.object("/Jeep")["localPosition"]), 13.11, 1e-4);
+    EXPECT_NEAR(x(r.object("/Road/Jeep")["localPosition"]), 13.11, 1e-4);
     auto can = r.object("/FuelCane");
     EXPECT_TRUE(can["active"].get<bool>());
     for (int i : {0, 1, 2})
         EXPECT_NEAR(x(can["localPosition"], i), (std::vector<double>{8.9, 4, 1})[size_t(i)], 1e-4);
     for (int i : {0, 1, 2})
-        EXPECT_NEAR(x(r.object("/Jeep/Lid")["localScale"], i), 1, 1e-4);
+        EXPECT_NEAR(x(r.object("/Road/Jeep/Lid")["localScale"], i), 1, 1e-4);
     for (auto* part : {"Body", "Outfit", "Head", "Face", "Hair"})
-        EXPECT_NEAR(r.component(std::string("/FuelGirl/") + part, "SpriteRenderer")["color"][3].get<double>(),
+        EXPECT_NEAR(r.component(std::string("/Road/Jeep/FuelGirl/") + part, "SpriteRenderer")["color"][3].get<double>(),
                     0, 1e-4)
             << part;
-    EXPECT_EQ(r.component("/FuelGirl", "Animator")["state"], "happy");
+    EXPECT_EQ(r.component("/Road/Jeep/FuelGirl", "Animator")["state"], "happy");
     EXPECT_FALSE(r.object("/LevelCanvas/selectionpanel")["active"].get<bool>());
     EXPECT_TRUE(r.component("/Manager", "GameManager")["isLevelPause"].get<bool>());
     EXPECT_TRUE(r.object("/Manager/Canvas/LevelCompletePanel")["active"].get<bool>());
@@ -110,7 +110,7 @@ TEST(Level10, TheLidSwingsOpenAndIsShutOneSecondAfterThePourPlusItsTween) {
         ASSERT_EQ(r.status, 0) << r.err;
         double now = r.dump["time"].get<double>(), arrival = secondPick(r) + 0.3;
         ASSERT_NEAR(now - arrival, c.sinceArrival, 2 * kFrame);
-        auto s = r.object("/Jeep/Lid")["localScale"];
+        auto s = r.object("/Road/Jeep/Lid")["localScale"];
         for (int i : {0, 1, 2})
             EXPECT_NEAR(x(s, i), c.scale[size_t(i)], 1e-4) << "axis " << i;
     }
