@@ -127,6 +127,12 @@ TEST(Level0, WrongPairShowsACrossUntilTheItemsFlyBack) {
                    " true\nwait 1.2\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.object(cross).is_null());
+    // The girl shakes her head at it and ends where she stood.
+    const double home = 1.3542;
+    EXPECT_NEAR(r.object("/Girl")["localPosition"][0].get<double>(), home, 1e-4);
+    auto mid = g.run("wait 0.1\ntap " + kFan + "\ntap " + kShower + "\nwait 0.37\n");
+    ASSERT_EQ(mid.status, 0) << mid.err;
+    EXPECT_GT(std::abs(mid.object("/Girl")["localPosition"][0].get<double>() - home), 0.01) << "shaking";
     harness::Game right;
     auto ok = right.run("wait 0.1\ntap " + kShower + "\ntap " + kTap + "\nwait 0.5\n");
     ASSERT_EQ(ok.status, 0) << ok.err;

@@ -36,6 +36,12 @@ void PairSelection::ShowNoCross() {
     doScale(*cross, {0, 0, 1}, 0.15f).setDelay(0.85f).setEase(Ease::Linear).onComplete([this, gone] {
         if (gone) world().destroy(gone.get());
     });
+    for (auto& who : NoReaction) {
+        if (!who) continue;
+        // Out and back three times: an even number of yoyo loops ends where it began.
+        const float x = who->localPosition.x;
+        doLocalMoveX(*who, x + 0.05f, 0.065f).setEase(Ease::InOutQuad).setLoops(6, LoopType::Yoyo);
+    }
 }
 
 void PairSelection::ObjectSelectFun(Object* selectedObj) {

@@ -33,6 +33,8 @@ class PairSelection : public Component {
     Ref<Object> parent; // the staging point
     std::vector<Ref<Image>> Outlines;
     Ref<Object> selectionpanel;
+    // The characters who shake their heads at a wrong pick (may be empty).
+    std::vector<Ref<Object>> NoReaction;
 
     void ObjectSelectFun(Object* selectedObj);
     void start() override;
@@ -76,8 +78,9 @@ class PairSelection : public Component {
     static std::vector<Object*> tryItems(Object* o1, Object* o2);
     // Plays an effect once for each of its children, then the child's own effect.
     static void GroupPlay(ParticleSystem& effect);
-    // The readable "no" of a wrong pick: a red cross pops up over the items at the staging
-    // point and shrinks away as they fly back (1 s later). Every level's not-match shows it.
+    // The readable "no" of a wrong pick, shown by every level's not-match: a red cross pops up
+    // over the items at the staging point and shrinks away as they fly back (1 s later), and
+    // the NoReaction characters shake their heads (0.4 s, back where they stood).
     void ShowNoCross();
 
     Ref<Object> selectedObj1;
@@ -93,6 +96,7 @@ class PairSelection : public Component {
             .field("parent", &PairSelection::parent)
             .field("Outlines", &PairSelection::Outlines)
             .field("selectionpanel", &PairSelection::selectionpanel)
+            .field("NoReaction", &PairSelection::NoReaction)
             .op("ObjectSelectFun", &PairSelection::ObjectSelectFun);
     }
     // The editable fields and the two-pick state, for every level of two picks a try.
