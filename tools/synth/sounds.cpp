@@ -210,6 +210,20 @@ Buf tremble(Buf v, double vib_hz, double vib_depth, double trem_hz, double trem_
     return v;
 }
 
+// A long breathy "haaah" at peak 1.0: the pitch sinks and the vowel relaxes to a murmur.
+Buf exhale(double seconds, double tract, double f0, double drop, double breath, Rng& rng) {
+    VoicedParams ex;
+    ex.seconds = seconds;
+    ex.tract_scale = tract;
+    ex.f0 = [=](double t) { return f0 - drop * smooth(t / (seconds - 0.12)); };
+    ex.formants = [=](double t) { return blend(vowel('a'), vowel('@'), t / (seconds - 0.12)); };
+    ex.amp = [=](double t) { return smooth(t / 0.14) * (1.0 - smooth((t - 0.32) / (seconds - 0.37))); };
+    ex.breath = [=](double t) { return breath + 0.25 * smooth(t / (seconds - 0.2)); };
+    Buf b = voiced(ex, rng);
+    normalize_peak(b, 0.0);
+    return b;
+}
+
 // ------------------------------------------------------------ loops
 
 Buf fire(Ctx& c) {
@@ -1050,16 +1064,7 @@ Buf femalesigh(Ctx& c) {
     in.breath = [](double) { return 1.0; };
     Buf out = voiced(in, c.rng);
     scale(out, 0.35 / std::max(peak_of(out), 1e-9));
-    VoicedParams ex;  // long breathy "haaah"
-    ex.seconds = 1.25;
-    ex.tract_scale = 1.15;
-    ex.f0 = [](double t) { return 245.0 - 70.0 * smooth(t / 1.1); };
-    ex.formants = [](double t) { return blend(vowel('a'), vowel('@'), t / 1.1); };
-    ex.amp = [](double t) { return smooth(t / 0.15) * (1.0 - smooth((t - 0.35) / 0.9)); };
-    ex.breath = [](double t) { return 0.65 + 0.3 * smooth(t / 1.0); };
-    Buf sigh = voiced(ex, c.rng);
-    normalize_peak(sigh, 0.0);
-    mix_at(out, sigh, 0.4);
+    mix_at(out, exhale(1.25, 1.15, 245.0, 70.0, 0.65, c.rng), 0.4);
     return out;
 }
 
@@ -1148,16 +1153,7 @@ Buf girlromantic(Ctx& c) {
     // A wistful sigh: a soft "oh..." that trails off into breath.
     Buf out = say_curved(c, girl("ohh...", 70, 90), 1.02, [](double t) { return 1.02 - 0.12 * smooth(t / 0.6); });
     scale(out, 0.8);
-    VoicedParams ex;
-    ex.seconds = 1.1;
-    ex.tract_scale = 1.25;
-    ex.f0 = [](double t) { return 300.0 - 80.0 * smooth(t / 1.0); };
-    ex.formants = [](double t) { return blend(vowel('a'), vowel('@'), t / 1.0); };
-    ex.amp = [](double t) { return smooth(t / 0.12) * (1.0 - smooth((t - 0.3) / 0.8)); };
-    ex.breath = [](double t) { return 0.75 + 0.2 * smooth(t / 0.9); };
-    Buf sigh = voiced(ex, c.rng);
-    normalize_peak(sigh, 0.0);
-    mix_at(out, sigh, static_cast<double>(out.size()) / kRate * 0.7, 0.7);
+    mix_at(out, exhale(1.1, 1.25, 300.0, 80.0, 0.75, c.rng), static_cast<double>(out.size()) / kRate * 0.7, 0.7);
     return out;
 }
 
