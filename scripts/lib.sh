@@ -37,11 +37,21 @@ pt_run() {
   "$@"
 }
 
-# Installs whatever of PT_PACKAGES (and PAIRTALES_EXTRA_PACKAGES) is missing.
-# Returns 0 when everything is there afterwards, 1 when it cannot be installed.
+# What the web build needs on top (scripts/web): emscripten and its helpers, ninja for the
+# libraries built from Debian's source packages, dpkg-dev to unpack them, vorbis-tools to make
+# the Ogg sounds, and chromium for the browser tests. node and npm come with emscripten's nodejs.
+PT_WEB_PACKAGES=(
+  emscripten binaryen node-acorn ninja-build dpkg-dev vorbis-tools chromium
+)
+
+# Installs whatever of the named packages (default: PT_PACKAGES), and PAIRTALES_EXTRA_PACKAGES,
+# is missing. Returns 0 when everything is there afterwards, 1 when it cannot be installed.
 pt_ensure_packages() {
   local -a wanted=("${PT_PACKAGES[@]}") extra=() missing=() sudo=()
   local pkg status
+  if (($# > 0)); then
+    wanted=("$@")
+  fi
   if [[ -n "${PAIRTALES_EXTRA_PACKAGES:-}" ]]; then
     read -r -a extra <<<"${PAIRTALES_EXTRA_PACKAGES}"
     wanted+=("${extra[@]}")

@@ -99,4 +99,11 @@ std::string assetPath(const std::string& relative) {
     return (env.empty() ? defaultDataFolder().string() : env) + "/" + relative;
 }
 
+#ifndef PT_SOUND_EXTENSION
+#define PT_SOUND_EXTENSION ".wav"
+#endif
+std::string soundAssetPath(const std::string& clip) {
+    return assetPath("sounds/" + clip + PT_SOUND_EXTENSION);
+}
+
 } // namespace pt

@@ -34,5 +34,7 @@ void setDataFolder(std::filesystem::path folder);
 
 // relative ("scenes/Level0.json") inside the data folder.
 std::string assetPath(const std::string& relative);
+// The sound file of a clip: sounds/CLIP.wav, or .ogg where the build packs Ogg Vorbis (the web).
+std::string soundAssetPath(const std::string& clip);
 
 } // namespace pt

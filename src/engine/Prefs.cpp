@@ -223,6 +223,7 @@ bool Prefs::save(std::string& err) const {
         ::fsync(dfd);
         ::close(dfd);
     }
+    if (onSaved) onSaved(path_);
     return true;
 }
 

@@ -7,6 +7,7 @@
 // Depends on Checked.h for reading files and Journal.h for logging.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -35,6 +36,9 @@ class Prefs {
     bool journaled = true;
     // What the file is, for messages ("preferences file", "ad network's store").
     std::string kind = "preferences file";
+    // Called with the file's path after every successful write (the web build copies the file
+    // into the browser's storage there).
+    static inline std::function<void(const std::string&)> onSaved;
 
   private:
     bool save(std::string& err) const;

@@ -75,7 +75,6 @@ class AdMediation {
     int bannerEdge_ = -1;
     std::function<void(bool)> rewardDone_;
     double cardOpenedAt_ = 0;
-    bool cardRewarded_ = false;
 };
 
 // The card's own behaviour: close button, countdown, headless auto-close.

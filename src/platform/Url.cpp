@@ -4,10 +4,14 @@
 #include "engine/Journal.h"
 #include "engine/World.h"
 
+#ifdef __EMSCRIPTEN__
+extern "C" int pt_js_open_url(const char* url); // src/web/pairtales.js: a new tab, noopener
+#else
 #include <spawn.h>
 #include <sys/wait.h>
 
 extern char** environ;
+#endif
 
 namespace pt {
 
@@ -33,6 +37,9 @@ bool openUrl(const std::string& url) {
     journal().write("url.open", {{"url", url}});
     Backend* be = World::current().backend;
     if (!be || be->headless()) return true;
+#ifdef __EMSCRIPTEN__
+    if (!pt_js_open_url(url.c_str())) logError("the browser did not open " + url);
+#else
     // Reap any opener that finished since the last call; it never blocks the game.
     while (waitpid(-1, nullptr, WNOHANG) > 0) {
     }
@@ -41,6 +48,7 @@ bool openUrl(const std::string& url) {
     pid_t pid = 0;
     if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0)
         logError("could not start xdg-open to open " + url);
+#endif
     return true;
 }
 

@@ -91,7 +91,7 @@ Mix_Chunk* Audio::chunk(const std::string& clip, float pitch) {
     if (auto it = chunks_.find(key); it != chunks_.end()) return it->second;
     Mix_Chunk* c = nullptr;
     if (milli == 1000) {
-        std::string file = assetPath("sounds/" + clip + ".wav");
+        std::string file = soundAssetPath(clip);
         c = Mix_LoadWAV(file.c_str());
         if (!c && missing_.insert(clip).second)
             logWarning("sound clip '" + clip + "' cannot be loaded from " + file + " (" + Mix_GetError() +

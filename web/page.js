@@ -1,0 +1,236 @@
+// The page around the game: loads and checks the game's files, starts it with the query's
+// options (scene, seed, script, autoplay), keeps the stores in localStorage, stops the clock
+// and the sound while the tab is hidden, registers the service worker, and offers
+// window.pairtales to tests. Every failure ends as a message on the page, never a blank canvas.
+"use strict";
+
+(function () {
+  const query = new URLSearchParams(location.search);
+  const canvas = document.getElementById("canvas");
+  const messageBox = document.getElementById("message");
+  const noticeBox = document.getElementById("notice");
+  const STORE_PREFIX = "pairtales:file:";
+
+  let resolveReady, rejectReady;
+  const ready = new Promise((resolve, reject) => {
+    resolveReady = resolve;
+    rejectReady = reject;
+  });
+  ready.catch(() => {}); // a failure is shown on the page; tests that await it see it too
+  let site = null; // site.json: version and files
+  let started = false;
+  let finished = null;
+
+  // A failure that stops the game: said on the page and in the console.
+  function fatal(text) {
+    console.error("pairtales: " + text);
+    messageBox.textContent = text;
+    messageBox.hidden = false;
+    canvas.hidden = true;
+    rejectReady(new Error(text));
+  }
+
+  // Something the player should know while the game runs on; each text once.
+  const noticed = new Set();
+  function notice(text) {
+    if (noticed.has(text)) return;
+    noticed.add(text);
+    console.warn("pairtales: " + text);
+    noticeBox.textContent = text;
+    noticeBox.hidden = false;
+  }
+  noticeBox.addEventListener("click", () => (noticeBox.hidden = true));
+
+  function call(name, ret, types, args) {
+    return Module.ccall(name, ret, types || [], args || []);
+  }
+
+  // ---- the stores ----
+
+  // Files of the game's stores, one localStorage entry each. Writes happen at every change;
+  // a refused write (private mode, quota) leaves the stored copy as it was and is said once.
+  const store = {
+    usable: true,
+    restore(dir) {
+      let keys;
+      try {
+        keys = Object.keys(localStorage);
+      } catch (e) {
+        this.usable = false;
+        notice("This browser does not let the game store anything (" + e.name + "): progress is kept only until the page closes.");
+        return -1;
+      }
+      let n = 0;
+      for (const key of keys) {
+        if (!key.startsWith(STORE_PREFIX + dir + "/")) continue;
+        const path = key.slice(STORE_PREFIX.length);
+        try {
+          Module.FS.writeFile(path, localStorage.getItem(key));
+          n++;
+        } catch (e) {
+          console.error("pairtales: cannot restore " + path + ": " + e);
+        }
+      }
+      return n;
+    },
+    save(path) {
+      if (!this.usable) return;
+      try {
+        localStorage.setItem(STORE_PREFIX + path, Module.FS.readFile(path, { encoding: "utf8" }));
+      } catch (e) {
+        notice("The game cannot store progress in this browser (" + e.name + "): it runs on, but what changes now may be lost when the page closes.");
+      }
+    },
+    copy(from, to) {
+      if (!this.usable) return;
+      try {
+        const text = localStorage.getItem(STORE_PREFIX + from);
+        if (text !== null) localStorage.setItem(STORE_PREFIX + to, text);
+      } catch (e) {
+        notice("The game cannot store progress in this browser (" + e.name + ").");
+      }
+    },
+  };
+
+  // ---- loading ----
+
+  async function fetchChecked(name) {
+    let response;
+    try {
+      response = await fetch(name, { cache: "no-cache" });
+    } catch (e) {
+      throw new Error("Cannot load " + name + " (" + e.message + "). Check the connection and reload.");
+    }
+    if (!response.ok) throw new Error("Cannot load " + name + ": the server answered " + response.status + ".");
+    const bytes = await response.arrayBuffer();
+    const want = site && site.files[name];
+    if (want) {
+      let bad = bytes.byteLength !== want.size ? "its size is " + bytes.byteLength + " bytes, not " + want.size : "";
+      if (!bad && crypto.subtle) {
+        const sum = Array.from(new Uint8Array(await crypto.subtle.digest("SHA-256", bytes)))
+          .map((b) => b.toString(16).padStart(2, "0"))
+          .join("");
+        if (sum !== want.sha256) bad = "its contents are not the ones of this version";
+      }
+      if (bad) throw new Error("The game's file " + name + " is damaged: " + bad + ". Reload the page; if it stays, the site needs to be put up again.");
+    }
+    return bytes;
+  }
+
+  function loadScript(src) {
+    return new Promise((resolve, reject) => {
+      const s = document.createElement("script");
+      s.src = src;
+      s.onload = resolve;
+      s.onerror = () => reject(new Error("Cannot load " + src + ". Check the connection and reload."));
+      document.body.appendChild(s);
+    });
+  }
+
+  async function start() {
+    try {
+      site = JSON.parse(new TextDecoder().decode(await fetchChecked("site.json")));
+    } catch (e) {
+      throw new Error(e instanceof SyntaxError ? "The game's file list site.json is damaged." : e.message);
+    }
+    const scriptUrl = query.get("script");
+    const [wasm, data, script] = await Promise.all([
+      fetchChecked("pairtales.wasm"),
+      fetchChecked("pairtales.data"),
+      scriptUrl ? fetchText(scriptUrl) : Promise.resolve(""),
+    ]);
+    window.Module = {
+      canvas,
+      wasmBinary: wasm,
+      getPreloadedPackage: (name) => (name.endsWith("pairtales.data") ? data : null),
+      print: (text) => console.log(text),
+      printErr: (text) => console.warn(text),
+      ptStore: store,
+      ptFirstFrame: () => resolveReady(),
+      ptFatal: (text) => fatal(text),
+      ptFinished: (status, report) => {
+        finished = { status, report };
+      },
+      onAbort: (what) => fatal("The game stopped: " + what),
+      onRuntimeInitialized: () => {
+        const scriptFile = script ? "/tmp/script.txt" : "";
+        if (script) Module.FS.writeFile(scriptFile, script);
+        started = true;
+        call("pt_web_start", "number", ["string", "string", "string", "number"], [
+          query.get("scene") || "",
+          query.get("seed") || "",
+          scriptFile,
+          query.get("autoplay") === "1" ? 1 : 0,
+        ]);
+      },
+    };
+    await loadScript("data.js");
+    await loadScript("pairtales.js");
+  }
+
+  async function fetchText(url) {
+    let response;
+    try {
+      response = await fetch(url, { cache: "no-cache" });
+    } catch (e) {
+      throw new Error("Cannot load the script " + url + " (" + e.message + ").");
+    }
+    if (!response.ok) throw new Error("Cannot load the script " + url + ": the server answered " + response.status + ".");
+    return response.text();
+  }
+
+  // ---- the player's screen ----
+
+  // Touches reach the game once: no compatibility mouse events after them, no scrolling or
+  // zooming by gestures. The game itself follows only the first finger.
+  for (const type of ["touchstart", "touchmove", "touchend", "touchcancel"])
+    canvas.addEventListener(type, (e) => e.preventDefault(), { passive: false });
+  for (const type of ["contextmenu", "gesturestart", "dblclick"])
+    document.addEventListener(type, (e) => e.preventDefault(), { passive: false });
+
+  // Hidden: the clock stops and the sound pauses; shown again: both go on.
+  document.addEventListener("visibilitychange", () => {
+    if (!started) return;
+    call("pt_web_set_hidden", null, ["number"], [document.hidden ? 1 : 0]);
+    const audio = Module.SDL2 && Module.SDL2.audioContext;
+    if (audio) (document.hidden ? audio.suspend() : audio.resume()).catch(() => {});
+  });
+
+  // ---- offline ----
+
+  function registerWorker() {
+    if (!("serviceWorker" in navigator)) return;
+    navigator.serviceWorker.register("sw.js").catch((e) => console.warn("pairtales: no offline play: " + e.message));
+  }
+
+  // ---- test interface ----
+
+  function parse(text) {
+    return JSON.parse(text);
+  }
+  window.pairtales = {
+    ready,
+    journal: () => (started ? call("pt_web_journal", "string").split("\n").filter((l) => l).map(parse) : []),
+    dump: () => (started ? parse(call("pt_web_dump", "string")) : null),
+    prefs: () => (started ? parse(call("pt_web_prefs", "string")) : {}),
+    // The centre of an object, in CSS pixels of the page; null when there is none.
+    screenPoint(path) {
+      if (!started) return null;
+      const p = parse(call("pt_web_screen_point", "string", ["string"], [path]));
+      if (!p) return null;
+      const r = canvas.getBoundingClientRect();
+      return { x: r.left + (p[0] * r.width) / canvas.width, y: r.top + (p[1] * r.height) / canvas.height };
+    },
+    // A run that ends by itself (autoplay=1, a script): {status, report} once over, else null.
+    finished: () => finished,
+    // True once the service worker holds every file of this version.
+    async offlineReady() {
+      if (!site || !("caches" in window)) return false;
+      const cache = await caches.open("pairtales-" + site.version);
+      return !!(await cache.match("__complete__"));
+    },
+    version: () => site && site.version,
+  };
+
+  start().then(() => ready).then(registerWorker, (e) => fatal(e.message));
+})();
