@@ -1,0 +1,269 @@
+// Browser tests of the web build: Debian's chromium, driven by playwright-core, plays the site
+// served from 127.0.0.1 as a phone would (390 x 844 CSS pixels, device pixel ratio 3, touch).
+// Software WebGL is slow here and its speed varies: every wait is on the game's state, with a
+// generous limit, never a fixed time.
+//   usage: node tests/web/run.mjs SITE_DIR [NAME_FILTER]
+import { spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, "../..");
+const site = path.resolve(process.argv[2] || path.join(root, "build-web/site"));
+const filter = process.argv[3] || "";
+const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+const LEVEL0 = "/LevelCanvas/selectionpanel/";
+const SHOWER = LEVEL0 + "Button2/Shower";
+const TAP = LEVEL0 + "Button6/Tap";
+const STATE_WAIT = 120000; // a state the game reaches in seconds of its time; slow machines take longer
+
+function chromiumPath() {
+  for (const name of ["chromium", "chromium-browser"]) {
+    try {
+      return execFileSync("sh", ["-c", 'command -v "$1"', "sh", name]).toString().trim();
+    } catch {}
+  }
+  throw new Error("chromium is not on PATH (Debian package chromium)");
+}
+
+// The site on a free loopback port.
+async function serve() {
+  const child = spawn("python3", [path.join(root, "web/serve.py"), "--root", site, "--port", "0", "--quiet"], {
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const url = await new Promise((resolve, reject) => {
+    child.stdout.on("data", (d) => {
+      const m = /serving (http:\/\/\S+)/.exec(d.toString());
+      if (m) resolve(m[1]);
+    });
+    child.on("exit", (code) => reject(new Error("the server stopped with " + code)));
+  });
+  return { url, stop: () => child.kill() };
+}
+
+class Failure extends Error {}
+function check(ok, what) {
+  if (!ok) throw new Failure(what);
+}
+
+// A page with its console kept, for checks and for the report of a failure.
+async function openPage(context) {
+  const page = await context.newPage();
+  page.logs = [];
+  page.on("console", (m) => page.logs.push(m.type() + ": " + m.text()));
+  page.on("pageerror", (e) => page.logs.push("pageerror: " + e.message));
+  return page;
+}
+
+async function start(page, url) {
+  await page.goto(url);
+  await page.evaluate(() => window.pairtales.ready);
+}
+
+function until(page, fn, arg, timeout = STATE_WAIT) {
+  return page.waitForFunction(fn, arg, { timeout, polling: 100 });
+}
+
+const gameTime = (page) => page.evaluate(() => window.pairtales.dump().time);
+const events = (page, event, name) =>
+  page.evaluate(([e, n]) => window.pairtales.journal().filter((j) => j.event === e && (!n || j.name === n)), [event, name]);
+
+// Taps an object where it is on screen, once the game says it is there.
+async function tapObject(page, objectPath) {
+  const handle = await until(page, (p) => window.pairtales.screenPoint(p), objectPath);
+  const p = await handle.jsonValue();
+  await page.touchscreen.tap(p.x, p.y);
+  return p;
+}
+
+// Level0 solved by two touches: the shower and the tap.
+async function solveLevel0(page, base, coins = 50) {
+  await start(page, base + "?scene=Level0&seed=1");
+  // The items are live once the level's intro is over (half a second of game time).
+  await until(page, () => window.pairtales.dump().time > 0.6);
+  await tapObject(page, SHOWER);
+  await until(page, () => window.pairtales.journal().filter((j) => j.event === "sound.play" && j.name === "tap").length >= 1);
+  await tapObject(page, TAP);
+  await until(page, (c) => window.pairtales.prefs().coin === c, coins);
+}
+
+// Distinct colours and spread of the canvas's picture: a blank or one-colour canvas fails.
+async function pictureStats(page) {
+  const png = await page.locator("#canvas").screenshot();
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = "data:image/png;base64," + b64;
+    await img.decode();
+    const c = document.createElement("canvas");
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext("2d");
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    const colours = new Set();
+    let bars = 0, barPixels = 0;
+    const barRows = Math.floor(c.height * 0.05); // the letterbox bars above the portrait screen
+    for (let y = 0; y < c.height; y += 4)
+      for (let x = 0; x < c.width; x += 4) {
+        const i = (y * c.width + x) * 4;
+        colours.add((d[i] >> 3) << 10 | (d[i + 1] >> 3) << 5 | (d[i + 2] >> 3));
+        if (y < barRows) {
+          barPixels++;
+          if (d[i] + d[i + 1] + d[i + 2] < 30) bars++;
+        }
+      }
+    return { width: c.width, height: c.height, colours: colours.size, darkTop: bars / Math.max(1, barPixels) };
+  }, png.toString("base64"));
+}
+
+const tests = [
+  {
+    name: "level0 by touch: one tap sound a touch, 50 coins, kept over a reload",
+    async run(browser, base) {
+      const context = await browser.newContext(PHONE);
+      const page = await openPage(context);
+      await solveLevel0(page, base);
+      const taps = await events(page, "sound.play", "tap");
+      check(taps.length === 2, "two touches played " + taps.length + " tap sounds");
+      check((await events(page, "log")).some((j) => j.text === "Match"), "no Match in the journal");
+      await page.reload();
+      await page.evaluate(() => window.pairtales.ready);
+      const coins = await page.evaluate(() => window.pairtales.prefs().coin);
+      check(coins === 50, "after the reload the coins are " + coins);
+      await context.close();
+    },
+  },
+  {
+    name: "picture: the canvas shows the level, letterboxed, at the device's pixels",
+    async run(browser, base) {
+      const context = await browser.newContext(PHONE);
+      const page = await openPage(context);
+      await start(page, base + "?scene=Level0&seed=1");
+      await until(page, () => window.pairtales.dump().time > 1);
+      const size = await page.evaluate(() => [canvas.width, canvas.height]);
+      check(size[0] === 390 * 3 && size[1] === 844 * 3, "canvas backing store is " + size + ", not 1170,2532");
+      const s = await pictureStats(page);
+      check(s.colours > 200, "the canvas shows only " + s.colours + " colours");
+      check(s.darkTop > 0.95, "no letterbox bar above the portrait screen (" + s.darkTop + " dark)");
+      await context.close();
+    },
+  },
+  {
+    name: "offline: a second start works with the network gone",
+    async run(browser, base) {
+      const context = await browser.newContext(PHONE);
+      const page = await openPage(context);
+      await start(page, base + "?seed=1");
+      await until(page, () => window.pairtales.offlineReady(), undefined, 60000);
+      await context.setOffline(true);
+      await page.reload();
+      await page.evaluate(() => window.pairtales.ready);
+      await until(page, () => window.pairtales.dump().scene === "Menu" || window.pairtales.dump().time > 1.5);
+      await context.close();
+    },
+  },
+  {
+    name: "hidden tab: the clock stands still",
+    async run(browser, base) {
+      const context = await browser.newContext(PHONE);
+      const page = await openPage(context);
+      await start(page, base + "?scene=Level0&seed=1");
+      await until(page, () => window.pairtales.dump().time > 0.5);
+      await page.evaluate(() => {
+        Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+        document.dispatchEvent(new Event("visibilitychange"));
+      });
+      const before = await gameTime(page);
+      // Twenty animation frames of the page later, not a step more.
+      await page.evaluate(() => new Promise((r) => { let n = 0; const f = () => (++n >= 20 ? r() : requestAnimationFrame(f)); requestAnimationFrame(f); }));
+      const after = await gameTime(page);
+      check(after === before, "the game ran on while hidden: " + before + " -> " + after);
+      await page.evaluate(() => {
+        Object.defineProperty(document, "hidden", { configurable: true, get: () => false });
+        document.dispatchEvent(new Event("visibilitychange"));
+      });
+      await until(page, (t) => window.pairtales.dump().time > t + 0.2, before);
+      await context.close();
+    },
+  },
+  {
+    name: "storage refused: the game runs, says so once, and the stored progress stays",
+    async run(browser, base) {
+      const context = await browser.newContext(PHONE);
+      const page = await openPage(context);
+      await solveLevel0(page, base);
+      const stored = await page.evaluate(() => JSON.stringify(localStorage));
+      await context.addInitScript(() => {
+        Storage.prototype.setItem = function () {
+          throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+        };
+      });
+      await solveLevel0(page, base, 100); // a second time: 100 coins in the game, not in storage
+      const notice = await page.locator("#notice").textContent();
+      check(await page.locator("#notice").isVisible(), "no notice on the page");
+      check(/cannot store/.test(notice), "the notice says: " + notice);
+      const said = page.logs.filter((l) => l.includes("cannot store progress"));
+      check(said.length === 1, "the console said it " + said.length + " times");
+      check((await page.evaluate(() => JSON.stringify(localStorage))) === stored, "the stored progress changed");
+      await context.close();
+    },
+  },
+  {
+    name: "bad files: a damaged or missing file is a message on the page",
+    async run(browser, base) {
+      for (const [file, answer, says] of [
+        ["pairtales.data", { status: 200, body: Buffer.alloc(1000, 7) }, /damaged/],
+        ["pairtales.wasm", { status: 404, body: "" }, /Cannot load pairtales\.wasm.*404/],
+      ]) {
+        const context = await browser.newContext(PHONE);
+        await context.route("**/" + file, (route) => route.fulfill(answer));
+        const page = await openPage(context);
+        await page.goto(base);
+        await until(page, () => !document.getElementById("message").hidden, undefined, 30000);
+        const text = await page.locator("#message").textContent();
+        check(says.test(text), file + ": the page says: " + text);
+        await context.close();
+      }
+    },
+  },
+  {
+    name: "the bot plays all 13 levels in the page",
+    async run(browser, base) {
+      const context = await browser.newContext(PHONE);
+      const page = await openPage(context);
+      await start(page, base + "?autoplay=1&seed=1");
+      const done = await until(page, () => window.pairtales.finished(), undefined, 15 * 60000);
+      const { status, report } = await done.jsonValue();
+      console.log(report.trimEnd());
+      check(status === 0, "the bot finished with status " + status);
+      check(/after 13 levels/.test(report), "the bot did not play 13 levels");
+      const coins = await page.evaluate(() => localStorage.getItem("pairtales:file:/home/web_user/.local/share/pairtales/prefs.json"));
+      check(coins === null, "the bot's progress went into the player's storage");
+      await context.close();
+    },
+  },
+];
+
+const browser = await chromium.launch({
+  executablePath: chromiumPath(),
+  args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required"],
+});
+const server = await serve();
+let failed = 0;
+for (const t of tests) {
+  if (filter && !t.name.includes(filter)) continue;
+  const started = Date.now();
+  try {
+    await t.run(browser, server.url);
+    console.log(`ok    ${t.name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+  } catch (e) {
+    failed++;
+    console.log(`FAIL  ${t.name}: ${e.message}`);
+  }
+}
+await browser.close();
+server.stop();
+console.log(failed ? `${failed} browser test(s) failed` : "all browser tests passed");
+process.exit(failed ? 1 : 0);
