@@ -231,7 +231,9 @@ const tests = [
   {
     name: "the bot plays all 13 levels in the page",
     async run(browser, base) {
-      const context = await browser.newContext(PHONE);
+      // At one device pixel a CSS pixel: software WebGL draws a ninth of the pixels, and the
+      // two minutes of game time take about that long here, not a quarter of an hour.
+      const context = await browser.newContext({ ...PHONE, deviceScaleFactor: 1 });
       const page = await openPage(context);
       await start(page, base + "?autoplay=1&seed=1");
       const done = await until(page, () => window.pairtales.finished(), undefined, 15 * 60000);
