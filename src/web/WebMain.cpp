@@ -51,7 +51,6 @@ struct WebGame {
     bool hidden = false;
     bool shown = false; // the first frame is on the canvas
     bool over = false;
-    bool scripted = false; // a scenario script drives the run
 };
 
 WebGame* game = nullptr;
@@ -81,18 +80,9 @@ EM_BOOL onAnimationFrame(double nowMs, void*) {
     game->last = now;
     if (game->owed > kMaxStepsPerFrame * dt) game->owed = kMaxStepsPerFrame * dt;
     try {
-        if (game->scripted) {
-            // A scenario script runs to its end within this frame, as the headless runner runs
-            // it: same steps, same journal. The page shows its last frame.
-            game->runner->run();
-            pt_js_first_frame();
-            finish(0, "");
-            return EM_FALSE;
-        }
         for (int i = 0; i < kMaxStepsPerFrame && game->owed >= dt * 0.999; ++i) {
             game->owed -= dt;
-            game->runner->frame(dt);
-            if (game->runner->finished()) {
+            if (!game->runner->frame()) {
                 std::ostringstream table;
                 int status = 0;
                 if (game->bot) {
@@ -141,10 +131,7 @@ EMSCRIPTEN_KEEPALIVE int pt_web_start(const char* scene, const char* seed, const
     RunOptions run;
     run.fps = kFps;
     try {
-        if (*script) {
-            run.script = Script::load(script);
-            game->scripted = true;
-        }
+        if (*script) run.script = Script::load(script);
         journal().observer = [](const nlohmann::json& j) {
             game->journal += j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
             game->journal += '\n';
