@@ -211,6 +211,27 @@ const tests = [
     },
   },
   {
+    name: "script: the query's scenario script plays frame by frame; a failed expect is status 1",
+    async run(browser, base) {
+      const play = "tap " + SHOWER + "\ntap " + TAP + "\nwait 9\n";
+      for (const [text, status, says] of [
+        [play + "expect active LevelCompletePanel true\nexpect pref coin 50\n", 0, /^$/],
+        [play + "expect pref coin 51\n", 1, /script\.txt:4: expected pref coin = 51, got 50/],
+      ]) {
+        const context = await browser.newContext(PHONE);
+        await context.route("**/level0-script.txt", (route) => route.fulfill({ status: 200, body: text }));
+        const page = await openPage(context);
+        await start(page, base + "?scene=Level0&seed=1&script=level0-script.txt");
+        const done = await (await until(page, () => window.pairtales.finished())).jsonValue();
+        check(done.status === status, "the script ended with status " + done.status + ": " + done.report);
+        check(says.test(done.report), "the script's report: " + done.report);
+        const taps = await events(page, "sound.play", "tap");
+        check(taps.length === 2, "the script's taps played " + taps.length + " tap sounds");
+        await context.close();
+      }
+    },
+  },
+  {
     name: "bad files: a damaged or missing file is a message on the page",
     async run(browser, base) {
       for (const [file, answer, says] of [
