@@ -94,15 +94,21 @@
 
   // ---- loading ----
 
-  async function fetchChecked(name) {
+  // A response that arrived whole and fine, or an error that says which file and why.
+  async function fetchOk(url, what) {
     let response;
     try {
-      response = await fetch(name, { cache: "no-cache" });
+      response = await fetch(url, { cache: "no-cache" });
     } catch (e) {
-      throw new Error("Cannot load " + name + " (" + e.message + "). Check the connection and reload.");
+      throw new Error("Cannot load " + what + " (" + e.message + "). Check the connection and reload.");
     }
-    if (!response.ok) throw new Error("Cannot load " + name + ": the server answered " + response.status + ".");
-    const bytes = await response.arrayBuffer();
+    if (!response.ok) throw new Error("Cannot load " + what + ": the server answered " + response.status + ".");
+    return response;
+  }
+
+  // One of the site's own files, checked against site.json.
+  async function fetchChecked(name) {
+    const bytes = await (await fetchOk(name, name)).arrayBuffer();
     const want = site && site.files[name];
     if (want) {
       let bad = bytes.byteLength !== want.size ? "its size is " + bytes.byteLength + " bytes, not " + want.size : "";
@@ -137,7 +143,7 @@
     const [wasm, data, script] = await Promise.all([
       fetchChecked("pairtales.wasm"),
       fetchChecked("pairtales.data"),
-      scriptUrl ? fetchText(scriptUrl) : Promise.resolve(""),
+      scriptUrl ? fetchOk(scriptUrl, "the script " + scriptUrl).then((r) => r.text()) : Promise.resolve(""),
     ]);
     window.Module = {
       canvas,
@@ -168,16 +174,6 @@
     await loadScript("pairtales.js");
   }
 
-  async function fetchText(url) {
-    let response;
-    try {
-      response = await fetch(url, { cache: "no-cache" });
-    } catch (e) {
-      throw new Error("Cannot load the script " + url + " (" + e.message + ").");
-    }
-    if (!response.ok) throw new Error("Cannot load the script " + url + ": the server answered " + response.status + ".");
-    return response.text();
-  }
 
   // ---- the player's screen ----
 

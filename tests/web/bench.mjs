@@ -3,17 +3,12 @@
 // the main thread's CPU per frame on the menu at rest and in Level0 waiting for a pick.
 // Prints rows of the README's benchmark table.
 //   usage: node tests/web/bench.mjs SITE_DIR
-import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { PHONE, launch, root, serve } from "./lib.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, "../..");
 const site = path.resolve(process.argv[2] || path.join(root, "build-web/site"));
-const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const RUNS = 7;
 
 function files(dir, prefix = "") {
@@ -38,17 +33,9 @@ for (const f of files(site).sort()) {
 rows.push(`| whole site gzipped (${files(site).length} files) | ${(total / 1048576).toFixed(2)} MiB (raw ${(totalRaw / 1048576).toFixed(2)} MiB) | <= 4 MiB |`);
 
 // The browser.
-const server = spawn("python3", [path.join(root, "web/serve.py"), "--root", site, "--port", "0", "--quiet"], {
-  stdio: ["ignore", "pipe", "inherit"],
-});
-const base = await new Promise((resolve) =>
-  server.stdout.on("data", (d) => {
-    const m = /serving (http:\/\/\S+)/.exec(d.toString());
-    if (m) resolve(m[1]);
-  })
-);
-const chromiumPath = execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
-const browser = await chromium.launch({ executablePath: chromiumPath, args: ["--no-sandbox"] });
+const server = await serve(site);
+const base = server.url;
+const browser = await launch();
 
 // Navigation to the first frame, fresh context (no service worker, no cache) every run.
 const firsts = [];
@@ -86,5 +73,5 @@ rows.push(`| main-thread CPU per frame, Menu at rest | ${menu.toFixed(2)} ms |  
 rows.push(`| main-thread CPU per frame, Level0 waiting for a pick | ${level0.toFixed(2)} ms |  |`);
 
 await browser.close();
-server.kill();
+server.stop();
 console.log(rows.join("\n"));

@@ -3,53 +3,26 @@
 // Software WebGL is slow here and its speed varies: every wait is on the game's state, with a
 // generous limit, never a fixed time.
 //   usage: node tests/web/run.mjs SITE_DIR [NAME_FILTER]
-import { spawn } from "node:child_process";
-import { execFileSync } from "node:child_process";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { PHONE, launch, root, serve } from "./lib.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, "../..");
 const site = path.resolve(process.argv[2] || path.join(root, "build-web/site"));
 const filter = process.argv[3] || "";
-const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const LEVEL0 = "/LevelCanvas/selectionpanel/";
 const SHOWER = LEVEL0 + "Button2/Shower";
 const TAP = LEVEL0 + "Button6/Tap";
 const STATE_WAIT = 120000; // a state the game reaches in seconds of its time; slow machines take longer
-
-function chromiumPath() {
-  for (const name of ["chromium", "chromium-browser"]) {
-    try {
-      return execFileSync("sh", ["-c", 'command -v "$1"', "sh", name]).toString().trim();
-    } catch {}
-  }
-  throw new Error("chromium is not on PATH (Debian package chromium)");
-}
-
-// The site on a free loopback port.
-async function serve() {
-  const child = spawn("python3", [path.join(root, "web/serve.py"), "--root", site, "--port", "0", "--quiet"], {
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const url = await new Promise((resolve, reject) => {
-    child.stdout.on("data", (d) => {
-      const m = /serving (http:\/\/\S+)/.exec(d.toString());
-      if (m) resolve(m[1]);
-    });
-    child.on("exit", (code) => reject(new Error("the server stopped with " + code)));
-  });
-  return { url, stop: () => child.kill() };
-}
 
 class Failure extends Error {}
 function check(ok, what) {
   if (!ok) throw new Failure(what);
 }
 
-// A page with its console kept, for checks and for the report of a failure.
-async function openPage(context) {
+// A phone's page in a context of its own, its console kept for checks.
+async function phonePage(browser, options = {}) {
+  const { routes = [], ...contextOptions } = options;
+  const context = await browser.newContext({ ...PHONE, ...contextOptions });
+  for (const [url, answer] of routes) await context.route(url, (r) => r.fulfill(answer));
   const page = await context.newPage();
   page.logs = [];
   page.on("console", (m) => page.logs.push(m.type() + ": " + m.text()));
@@ -122,8 +95,8 @@ const tests = [
   {
     name: "level0 by touch: one tap sound a touch, 50 coins, kept over a reload",
     async run(browser, base) {
-      const context = await browser.newContext(PHONE);
-      const page = await openPage(context);
+      const page = await phonePage(browser);
+      const context = page.context();
       await solveLevel0(page, base);
       const taps = await events(page, "sound.play", "tap");
       check(taps.length === 2, "two touches played " + taps.length + " tap sounds");
@@ -138,8 +111,8 @@ const tests = [
   {
     name: "picture: the canvas shows the level, letterboxed, at the device's pixels",
     async run(browser, base) {
-      const context = await browser.newContext(PHONE);
-      const page = await openPage(context);
+      const page = await phonePage(browser);
+      const context = page.context();
       await start(page, base + "?scene=Level0&seed=1");
       await until(page, () => window.pairtales.dump().time > 1);
       const size = await page.evaluate(() => [canvas.width, canvas.height]);
@@ -153,8 +126,8 @@ const tests = [
   {
     name: "offline: a second start works with the network gone",
     async run(browser, base) {
-      const context = await browser.newContext(PHONE);
-      const page = await openPage(context);
+      const page = await phonePage(browser);
+      const context = page.context();
       await start(page, base + "?seed=1");
       await until(page, () => window.pairtales.offlineReady(), undefined, 60000);
       await context.setOffline(true);
@@ -167,8 +140,8 @@ const tests = [
   {
     name: "hidden tab: the clock stands still",
     async run(browser, base) {
-      const context = await browser.newContext(PHONE);
-      const page = await openPage(context);
+      const page = await phonePage(browser);
+      const context = page.context();
       await start(page, base + "?scene=Level0&seed=1");
       await until(page, () => window.pairtales.dump().time > 0.5);
       await page.evaluate(() => {
@@ -191,8 +164,8 @@ const tests = [
   {
     name: "storage refused: the game runs, says so once, and the stored progress stays",
     async run(browser, base) {
-      const context = await browser.newContext(PHONE);
-      const page = await openPage(context);
+      const page = await phonePage(browser);
+      const context = page.context();
       await solveLevel0(page, base);
       const stored = await page.evaluate(() => JSON.stringify(localStorage));
       await context.addInitScript(() => {
@@ -218,9 +191,8 @@ const tests = [
         [play + "expect active LevelCompletePanel true\nexpect pref coin 50\n", 0, /^$/],
         [play + "expect pref coin 51\n", 1, /script\.txt:4: expected pref coin = 51, got 50/],
       ]) {
-        const context = await browser.newContext(PHONE);
-        await context.route("**/level0-script.txt", (route) => route.fulfill({ status: 200, body: text }));
-        const page = await openPage(context);
+        const page = await phonePage(browser, { routes: [["**/level0-script.txt", { status: 200, body: text }]] });
+        const context = page.context();
         await start(page, base + "?scene=Level0&seed=1&script=level0-script.txt");
         const done = await (await until(page, () => window.pairtales.finished())).jsonValue();
         check(done.status === status, "the script ended with status " + done.status + ": " + done.report);
@@ -238,9 +210,8 @@ const tests = [
         ["pairtales.data", { status: 200, body: Buffer.alloc(1000, 7) }, /damaged/],
         ["pairtales.wasm", { status: 404, body: "" }, /Cannot load pairtales\.wasm.*404/],
       ]) {
-        const context = await browser.newContext(PHONE);
-        await context.route("**/" + file, (route) => route.fulfill(answer));
-        const page = await openPage(context);
+        const page = await phonePage(browser, { routes: [["**/" + file, answer]] });
+        const context = page.context();
         await page.goto(base);
         await until(page, () => !document.getElementById("message").hidden, undefined, 30000);
         const text = await page.locator("#message").textContent();
@@ -254,8 +225,8 @@ const tests = [
     async run(browser, base) {
       // At one device pixel a CSS pixel: software WebGL draws a ninth of the pixels, and the
       // two minutes of game time take about that long here, not a quarter of an hour.
-      const context = await browser.newContext({ ...PHONE, deviceScaleFactor: 1 });
-      const page = await openPage(context);
+      const page = await phonePage(browser, { deviceScaleFactor: 1 });
+      const context = page.context();
       await start(page, base + "?autoplay=1&seed=1");
       const done = await until(page, () => window.pairtales.finished(), undefined, 15 * 60000);
       const { status, report } = await done.jsonValue();
@@ -269,11 +240,8 @@ const tests = [
   },
 ];
 
-const browser = await chromium.launch({
-  executablePath: chromiumPath(),
-  args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required"],
-});
-const server = await serve();
+const browser = await launch(["--autoplay-policy=no-user-gesture-required"]);
+const server = await serve(site);
 let failed = 0;
 for (const t of tests) {
   if (filter && !t.name.includes(filter)) continue;
