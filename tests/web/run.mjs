@@ -109,6 +109,48 @@ const tests = [
     },
   },
   {
+    name: "two fingers: the second finger is ignored",
+    async run(browser, base) {
+      const page = await phonePage(browser);
+      const context = page.context();
+      await start(page, base + "?scene=Level0&seed=1");
+      await until(page, () => window.pairtales.dump().time > 0.6);
+      const a = await page.evaluate((p) => window.pairtales.screenPoint(p), SHOWER);
+      const b = await page.evaluate((p) => window.pairtales.screenPoint(p), TAP);
+      const cdp = await context.newCDPSession(page);
+      const touch = (type, points) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
+      const first = { x: a.x, y: a.y, id: 1 }, second = { x: b.x, y: b.y, id: 2 };
+      await touch("touchStart", [first]);
+      await touch("touchStart", [first, second]);
+      await touch("touchEnd", [first]); // the second finger lifts after the first
+      await touch("touchEnd", []);
+      await until(page, () => window.pairtales.journal().some((j) => j.event === "sound.play" && j.name === "tap"));
+      const t = await gameTime(page);
+      await until(page, (t0) => window.pairtales.dump().time > t0 + 0.5, t);
+      const taps = await events(page, "sound.play", "tap");
+      check(taps.length === 1, "two fingers played " + taps.length + " tap sounds");
+      check(!(await events(page, "log")).some((j) => j.text === "Match" || j.text === "Not Match"), "two fingers made a pair");
+      await context.close();
+    },
+  },
+  {
+    name: "corrupt store: the game starts afresh and the stored text is kept beside",
+    async run(browser, base) {
+      const page = await phonePage(browser);
+      const context = page.context();
+      const key = "pairtales:file:/home/web_user/.local/share/pairtales/prefs.json";
+      await page.goto(base + "site.json");
+      await page.evaluate((k) => localStorage.setItem(k, "{not json"), key);
+      await start(page, base + "?scene=Level0&seed=1");
+      check((await page.evaluate(() => window.pairtales.prefs().coin)) === undefined, "coins from a corrupt store");
+      const kept = await page.evaluate((k) => localStorage.getItem(k + ".corrupt-1"), key);
+      check(kept === "{not json", "the corrupt text was not kept: " + kept);
+      const said = (await events(page, "log")).filter((j) => j.level === "error" && /corrupt/.test(j.text));
+      check(said.length === 1, "the journal has " + said.length + " corrupt-file errors");
+      await context.close();
+    },
+  },
+  {
     name: "picture: the canvas shows the level, letterboxed, at the device's pixels",
     async run(browser, base) {
       const page = await phonePage(browser);
