@@ -152,24 +152,31 @@
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
       ptStore: store,
-      ptFirstFrame: () => resolveReady(),
+      ptFirstFrame: () => {
+        performance.mark("pairtales:first-frame");
+        resolveReady();
+      },
       ptFatal: (text) => fatal(text),
       ptFinished: (status, report) => {
         finished = { status, report };
       },
       onAbort: (what) => fatal("The game stopped: " + what),
       onRuntimeInitialized: () => {
+        performance.mark("pairtales:runtime");
         const scriptFile = script ? "/tmp/script.txt" : "";
         if (script) Module.FS.writeFile(scriptFile, script);
         started = true;
+        performance.mark("pairtales:start");
         call("pt_web_start", "number", ["string", "string", "string", "number"], [
           query.get("scene") || "",
           query.get("seed") || "",
           scriptFile,
           query.get("autoplay") === "1" ? 1 : 0,
         ]);
+        performance.mark("pairtales:loaded");
       },
     };
+    performance.mark("pairtales:files");
     await loadScript("data.js");
     await loadScript("pairtales.js");
   }

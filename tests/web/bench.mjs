@@ -61,16 +61,22 @@ async function cpuPerFrame(query, settle) {
     const m = Object.fromEntries((await cdp.send("Performance.getMetrics")).metrics.map((x) => [x.name, x.value]));
     return { cpu: m.TaskDuration, frame: await page.evaluate(() => window.pairtales.dump().frame) };
   };
+  // Three seconds untouched: polling the game's state would cost more than a frame.
   const a = await metric();
-  await page.waitForFunction((f) => window.pairtales.dump().frame > f + 180, a.frame, { polling: 100, timeout: 120000 });
+  await new Promise((r) => setTimeout(r, 3000));
   const b = await metric();
+  const dumpMs = await page.evaluate(() => {
+    const t = performance.now();
+    window.pairtales.dump();
+    return performance.now() - t;
+  });
   await context.close();
-  return ((b.cpu - a.cpu) * 1000) / (b.frame - a.frame);
+  return { ms: ((b.cpu - a.cpu) * 1000 - dumpMs) / (b.frame - a.frame), fps: (b.frame - a.frame) / 3, dumpMs };
 }
 const menu = await cpuPerFrame("?scene=Menu&seed=1", 3);
 const level0 = await cpuPerFrame("?scene=Level0&seed=1", 1);
-rows.push(`| main-thread CPU per frame, Menu at rest | ${menu.toFixed(2)} ms |  |`);
-rows.push(`| main-thread CPU per frame, Level0 waiting for a pick | ${level0.toFixed(2)} ms |  |`);
+for (const [what, m] of [["Menu at rest", menu], ["Level0 waiting for a pick", level0]])
+  rows.push(`| main-thread CPU per frame, ${what} | ${m.ms.toFixed(2)} ms (${m.fps.toFixed(0)} game frames/s; one dump() ${m.dumpMs.toFixed(0)} ms) |  |`);
 
 await browser.close();
 server.stop();

@@ -1,0 +1,84 @@
+// Benchmarks of the web build in headless Chromium (phone emulation: 390 x 844, device pixel
+// ratio 3): the site's size gzipped per file, the time from navigation to the first frame, and
+// the main thread's CPU per frame on the menu at rest and in Level0 waiting for a pick.
+// Prints rows of the README's benchmark table.
+//   usage: node tests/web/bench.mjs SITE_DIR
+import fs from "node:fs";
+import path from "node:path";
+import zlib from "node:zlib";
+import { PHONE as P0, launch, root, serve } from "./lib.mjs";
+const PHONE = { ...P0, deviceScaleFactor: Number(process.env.DPR) };
+
+const site = path.resolve(process.argv[2] || path.join(root, "build-web/site"));
+const RUNS = 1;
+
+function files(dir, prefix = "") {
+  return fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) =>
+    e.isDirectory() ? files(path.join(dir, e.name), prefix + e.name + "/") : [prefix + e.name]
+  );
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const kib = (n) => (n / 1024).toFixed(1) + " KiB";
+
+// Sizes.
+let total = 0, totalRaw = 0;
+const rows = [];
+for (const f of files(site).sort()) {
+  const raw = fs.readFileSync(path.join(site, f));
+  const gz = zlib.gzipSync(raw, { level: 9 }).length;
+  total += gz;
+  totalRaw += raw.length;
+  if (gz > 8 * 1024) rows.push(`| site file ${f} gzipped | ${kib(gz)} (raw ${kib(raw.length)}) |  |`);
+}
+rows.push(`| whole site gzipped (${files(site).length} files) | ${(total / 1048576).toFixed(2)} MiB (raw ${(totalRaw / 1048576).toFixed(2)} MiB) | <= 4 MiB |`);
+
+// The browser.
+const server = await serve(site);
+const base = server.url;
+const browser = await launch();
+
+// Navigation to the first frame, fresh context (no service worker, no cache) every run.
+const firsts = [];
+for (let i = 0; i < RUNS; i++) {
+  const context = await browser.newContext(PHONE);
+  const page = await context.newPage();
+  await page.goto(base + "?seed=1");
+  firsts.push(await page.evaluate(async () => (await window.pairtales.ready, performance.now())));
+  await context.close();
+}
+rows.push(`| navigation to first frame, loopback (median of ${RUNS}) | ${median(firsts).toFixed(0)} ms (${Math.min(...firsts).toFixed(0)}-${Math.max(...firsts).toFixed(0)}) | <= 1000 ms |`);
+
+// Main-thread CPU per game frame over a few seconds of a scene, from the DevTools metrics.
+async function cpuPerFrame(query, settle) {
+  const context = await browser.newContext(PHONE);
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Performance.enable");
+  await page.goto(base + query);
+  await page.evaluate(() => window.pairtales.ready);
+  await page.waitForFunction((t) => window.pairtales.dump().time > t, settle, { polling: 100, timeout: 120000 });
+  const metric = async () => {
+    const m = Object.fromEntries((await cdp.send("Performance.getMetrics")).metrics.map((x) => [x.name, x.value]));
+    return { cpu: m.TaskDuration, frame: await page.evaluate(() => window.pairtales.dump().frame) };
+  };
+  // Three seconds untouched: polling the game's state would cost more than a frame.
+  const a = await metric();
+  await new Promise((r) => setTimeout(r, 3000));
+  const b = await metric();
+  const dumpMs = await page.evaluate(() => {
+    const t = performance.now();
+    window.pairtales.dump();
+    return performance.now() - t;
+  });
+  await context.close();
+  return { ms: ((b.cpu - a.cpu) * 1000 - dumpMs) / (b.frame - a.frame), fps: (b.frame - a.frame) / 3, dumpMs };
+}
+const menu = await cpuPerFrame("?scene=Menu&seed=1", 3);
+const level0 = await cpuPerFrame("?scene=Level0&seed=1", 1);
+for (const [what, m] of [["Menu at rest", menu], ["Level0 waiting for a pick", level0]])
+  rows.push(`| main-thread CPU per frame, ${what} | ${m.ms.toFixed(2)} ms (${m.fps.toFixed(0)} game frames/s; one dump() ${m.dumpMs.toFixed(0)} ms) |  |`);
+
+await browser.close();
+server.stop();
+console.log(rows.join("\n"));
