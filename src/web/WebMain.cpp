@@ -10,7 +10,7 @@
 #include "engine/Journal.h"
 #include "engine/Registry.h"
 #include "engine/Runner.h"
-#include "engine/backend/Painter.h"
+#include "engine/DrawList.h"
 #include "game/GameTypes.h"
 #include "platform/AdMediation.h"
 #include "platform/ConsentService.h"

@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 
 namespace pt {
 
@@ -75,7 +76,11 @@ class PictureStore {
         uint32_t fill, outline;
         int wrap;
         int align;
-        auto operator<=>(const TextKey&) const = default;
+        // Spelt out: the web build's standard library has no <=> for std::string.
+        bool operator<(const TextKey& o) const {
+            return std::tie(text, px, fill, outline, wrap, align) <
+                   std::tie(o.text, o.px, o.fill, o.outline, o.wrap, o.align);
+        }
     };
     struct TextPicture {
         Picture p;
