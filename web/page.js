@@ -106,10 +106,11 @@
     return response;
   }
 
-  // One of the site's own files, checked against site.json.
-  async function fetchChecked(name) {
+  // One of the site's own files, checked against site.json once that is in.
+  async function fetchChecked(name, listed) {
     const bytes = await (await fetchOk(name, name)).arrayBuffer();
-    const want = site && site.files[name];
+    await listed;
+    const want = site.files[name];
     if (want) {
       let bad = bytes.byteLength !== want.size ? "its size is " + bytes.byteLength + " bytes, not " + want.size : "";
       if (!bad && crypto.subtle) {
@@ -123,31 +124,43 @@
     return bytes;
   }
 
-  function loadScript(src) {
-    return new Promise((resolve, reject) => {
-      const s = document.createElement("script");
-      s.src = src;
-      s.onload = resolve;
-      s.onerror = () => reject(new Error("Cannot load " + src + ". Check the connection and reload."));
-      document.body.appendChild(s);
-    });
+  // Runs checked JavaScript, in the order given.
+  function runScript(bytes) {
+    const s = document.createElement("script");
+    s.textContent = new TextDecoder().decode(bytes);
+    document.body.appendChild(s);
   }
 
   async function start() {
-    try {
-      site = JSON.parse(new TextDecoder().decode(await fetchChecked("site.json")));
-    } catch (e) {
-      throw new Error(e instanceof SyntaxError ? "The game's file list site.json is damaged." : e.message);
-    }
+    // Everything is fetched at once; the WebAssembly compiles while the data still arrives.
+    const listed = fetchOk("site.json", "site.json")
+      .then((r) => r.text())
+      .then((text) => {
+        try {
+          site = JSON.parse(text);
+        } catch {
+          throw new Error("The game's file list site.json is damaged.");
+        }
+      });
     const scriptUrl = query.get("script");
-    const [wasm, data, script] = await Promise.all([
-      fetchChecked("pairtales.wasm"),
-      fetchChecked("pairtales.data"),
+    const compiled = fetchChecked("pairtales.wasm", listed).then((bytes) => WebAssembly.compile(bytes));
+    const loads = [
+      fetchChecked("pairtales.data", listed),
+      fetchChecked("data.js", listed),
+      fetchChecked("pairtales.js", listed),
       scriptUrl ? fetchOk(scriptUrl, "the script " + scriptUrl).then((r) => r.text()) : Promise.resolve(""),
-    ]);
+      compiled,
+    ];
+    const [data, dataJs, gameJs, script, wasm] = await Promise.all(loads);
     window.Module = {
       canvas,
-      wasmBinary: wasm,
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(wasm, imports).then(
+          (instance) => receive(instance, wasm),
+          (e) => fatal("The game cannot start in this browser: " + e.message)
+        );
+        return {};
+      },
       getPreloadedPackage: (name) => (name.endsWith("pairtales.data") ? data : null),
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
@@ -177,8 +190,8 @@
       },
     };
     performance.mark("pairtales:files");
-    await loadScript("data.js");
-    await loadScript("pairtales.js");
+    runScript(dataJs);
+    runScript(gameJs);
   }
 
 
