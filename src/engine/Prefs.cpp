@@ -55,6 +55,9 @@ class WriteLock {
     explicit WriteLock(const std::string& file) {
         fd_ = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
         if (fd_ < 0) return;
+#ifdef __EMSCRIPTEN__
+        return; // a page's files are its own, in memory: no other writer, and no flock to ask
+#endif
         while (::flock(fd_, LOCK_EX) != 0)
             if (errno != EINTR) {
                 ::close(fd_);

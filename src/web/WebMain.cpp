@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace pt;
 
@@ -128,6 +129,9 @@ extern "C" {
 // Returns 0, or 2 with the reason shown on the page.
 EMSCRIPTEN_KEEPALIVE int pt_web_start(const char* scene, const char* seed, const char* script, int autoplay) {
     game = new WebGame();
+    // Emscripten starts with a umask of 0777, which would make every file the stores write
+    // unreadable to the page itself; a desktop's usual one instead.
+    ::umask(022);
     RunOptions run;
     run.fps = kFps;
     try {
