@@ -132,6 +132,7 @@ EMSCRIPTEN_KEEPALIVE int pt_web_start(const char* scene, const char* seed, const
     // Emscripten starts with a umask of 0777, which would make every file the stores write
     // unreadable to the page itself; a desktop's usual one instead.
     ::umask(022);
+    setDataFolder("/assets"); // where the page mounts the data package
     RunOptions run;
     run.fps = kFps;
     try {
