@@ -52,13 +52,14 @@ static std::string moveAside(const std::string& path) {
 // it, so two instances never interleave and a temporary file seen under the lock is an orphan.
 class WriteLock {
   public:
-    explicit WriteLock(const std::string& file) {
+    // wait false: give up at once when another instance holds it.
+    explicit WriteLock(const std::string& file, bool wait = true) {
         fd_ = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
         if (fd_ < 0) return;
 #ifdef __EMSCRIPTEN__
         return; // a page's files are its own, in memory: no other writer, and no flock to ask
 #endif
-        while (::flock(fd_, LOCK_EX) != 0)
+        while (::flock(fd_, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0)
             if (errno != EINTR) {
                 ::close(fd_);
                 fd_ = -1;
@@ -88,7 +89,8 @@ static void removeOrphans(const std::string& file) {
     for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
         any = any || orphan(it->path().filename().string());
     if (!any) return;
-    WriteLock lock(file);
+    WriteLock lock(file, false); // another instance is writing: a later start cleans up
+
     if (!lock.held()) return;
     for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
         if (orphan(it->path().filename().string()) && it->is_regular_file(ec)) fs::remove(it->path(), ec);
