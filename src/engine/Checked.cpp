@@ -31,7 +31,9 @@ ReadResult readRegular(const std::string& path, size_t limit) {
     if (::stat(path.c_str(), &st) != 0) {
         int e = errno;
         struct stat link {};
-        if (e == ENOENT && ::lstat(path.c_str(), &link) == 0)
+        // Only a link itself is "a link to nothing": a file that another instance renamed into
+        // place between the two looks is simply not there yet, as the first look said.
+        if (e == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
             return failed(ReadStatus::Unreadable, "it is a symbolic link to nothing");
         return failed(e == ENOENT ? ReadStatus::Missing : ReadStatus::Unreadable, std::strerror(e));
     }
