@@ -239,9 +239,12 @@
     },
     // A run that ends by itself (autoplay=1, a script): {status, report} once over, else null.
     finished: () => finished,
-    // True once the service worker holds every file of this version.
+    // True once the service worker holds every file of this version and is the one that
+    // answers this page's requests (active, not still installing).
     async offlineReady() {
-      if (!site || !("caches" in window)) return false;
+      if (!site || !("caches" in window) || !("serviceWorker" in navigator)) return false;
+      const registration = await navigator.serviceWorker.getRegistration();
+      if (!registration || !registration.active || registration.active.state !== "activated") return false;
       const cache = await caches.open("pairtales-" + site.version);
       return !!(await cache.match("__complete__"));
     },

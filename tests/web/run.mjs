@@ -171,7 +171,12 @@ const tests = [
       const page = await phonePage(browser);
       const context = page.context();
       await start(page, base + "?seed=1");
-      await until(page, () => window.pairtales.offlineReady(), undefined, 60000);
+      // offlineReady is asynchronous: waitForFunction would take its promise for a yes.
+      const since = Date.now();
+      while (!(await page.evaluate(() => window.pairtales.offlineReady()))) {
+        check(Date.now() - since < 60000, "the service worker never held the whole site");
+        await page.waitForTimeout(100);
+      }
       await context.setOffline(true);
       await page.reload();
       await page.evaluate(() => window.pairtales.ready);
