@@ -2,6 +2,11 @@
 // scene and at run time) and the state dump that prints fields back through the registry.
 #include "engine_fixture.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 using namespace pt;
 using enginetest::EngineTest;
 using enginetest::Probe;
@@ -192,4 +197,30 @@ TEST_F(Scenes, NestingUpToTheLimitLoadsAndDeeperIsRefusedNamingTheFile) {
         }
         EXPECT_EQ(world->activeSceneName(), "Deep");
     }
+}
+
+// Two data folders with a scene and a template of the same names: each load reads the folder
+// in use, never the other folder's copy kept from before.
+TEST_F(Scenes, ASecondDataFolderGetsItsOwnScenesAndTemplates) {
+    auto base = std::filesystem::temp_directory_path() / ("pt-twins-" + std::to_string(::getpid()));
+    auto write = [](const std::filesystem::path& f, const json& j) {
+        std::filesystem::create_directories(f.parent_path());
+        std::ofstream(f) << j.dump();
+    };
+    for (std::string which : {"One", "Two"}) {
+        auto dir = base / which;
+        write(dir / "scenes/build.json", json::array({"Twin"}));
+        write(dir / "scenes/Twin.json",
+              {{"objects", json::array({{{"template", "Card"}, {"name", "Card" + which}}})}});
+        write(dir / "templates/Card.json", {{"name", "Card"}, {"children", json::array({{{"name", which}}})}});
+    }
+    for (std::string which : {"One", "Two", "One"}) {
+        SCOPED_TRACE(which);
+        ::setenv("PAIRTALES_ASSETS", (base / which).c_str(), 1);
+        world->loadBuildList((base / which / "scenes/build.json").string());
+        world->loadNow("Twin");
+        EXPECT_NE(world->findPath("/Card" + which + "/" + which), nullptr);
+        EXPECT_NE(world->instantiate("Card")->find(which), nullptr);
+    }
+    std::filesystem::remove_all(base);
 }

@@ -26,7 +26,7 @@ static AnimClip parseClip(const json& j, const std::string& file) {
     c.loop = j.value("loop", true);
     for (auto& t : j.value("tracks", json::array())) {
         AnimTrack tr;
-        tr.path = t.value("path", "");
+        tr.path = splitPath(t.value("path", ""));
         tr.prop = t.value("prop", "");
         static const char* known[] = {"position", "rotation", "scale", "sprite", "color", "alpha", "active"};
         bool ok = false;
@@ -134,14 +134,7 @@ static std::vector<float> sample(const AnimTrack& tr, float t) {
 
 void Animator::apply(const AnimClip& clip, float t) {
     for (auto& tr : clip.tracks) {
-        Object* o = &object();
-        size_t i = 0;
-        while (o && i < tr.path.size()) {
-            size_t j = tr.path.find('/', i);
-            if (j == std::string::npos) j = tr.path.size();
-            o = o->find(tr.path.substr(i, j - i));
-            i = j + 1;
-        }
+        Object* o = object().descend(tr.path);
         if (!o) continue;
         if (tr.prop == "sprite") {
             const std::string* s = nullptr;

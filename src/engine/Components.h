@@ -174,7 +174,7 @@ class ParticleSystem : public Component {
 
 // Keyframed clips and a tiny state machine, loaded from assets/clips/CONTROLLER.json.
 struct AnimTrack {
-    std::string path; // child path from the animator's object, "" for itself
+    std::vector<std::string> path; // names of the child path from the animator's object, none for itself
     std::string prop; // position, rotation, scale, sprite, color, active
     std::vector<std::pair<float, std::vector<float>>> keys;
     std::vector<std::pair<float, std::string>> spriteKeys;

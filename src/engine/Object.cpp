@@ -86,6 +86,32 @@ Object* Object::find(const std::string& childName) const {
     return nullptr;
 }
 
+Object* Object::descend(const std::vector<std::string>& names, size_t from) {
+    Object* o = this;
+    for (size_t i = from; o && i < names.size(); ++i)
+        o = o->find(names[i]);
+    return o;
+}
+
+std::vector<std::string> splitPath(std::string_view path) {
+    std::vector<std::string> names;
+    if (path.empty()) return names;
+    for (size_t i = 0;;) {
+        size_t j = path.find('/', i);
+        names.emplace_back(path.substr(i, j == std::string_view::npos ? std::string_view::npos : j - i));
+        if (j == std::string_view::npos) return names;
+        i = j + 1;
+    }
+}
+
+Object* findAmong(const std::vector<std::unique_ptr<Object>>& roots, const std::vector<std::string>& names) {
+    if (names.empty()) return nullptr;
+    for (auto& r : roots)
+        if (r->name == names[0])
+            if (Object* o = r->descend(names, 1)) return o;
+    return nullptr;
+}
+
 std::string Object::path() const {
     std::string p;
     for (const Object* o = this; o; o = o->parent_)

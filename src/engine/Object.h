@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <vector>
 
@@ -140,6 +141,9 @@ class Object {
     void setParent(Object* newParent, bool keepWorld = true);
     Object* root();
     Object* find(const std::string& childName) const;
+    // The object that names[from..] lead to, one child a name, from this one down (this one for
+    // none); nullptr where a name is missing.
+    Object* descend(const std::vector<std::string>& names, size_t from = 0);
     std::string path() const;
     bool isDescendantOf(const Object* other) const;
 
@@ -197,6 +201,13 @@ class Object {
 };
 
 const TypeInfo& typeOf(std::type_index t);
+
+// Paths of objects: "/Root/Child" from a scene's roots, "Child/Grandchild" below an object. One
+// splitter and one walk serve every lookup by path (scripts, scene references, animation tracks).
+// The names along path between its slashes: "A/B" -> {A, B}, "" -> {}.
+std::vector<std::string> splitPath(std::string_view path);
+// The object that names lead to among roots: the first root named names[0] that has the rest.
+Object* findAmong(const std::vector<std::unique_ptr<Object>>& roots, const std::vector<std::string>& names);
 
 template <class T> T* Object::addComponent() {
     return static_cast<T*>(attach(std::make_unique<T>(), typeOf(typeid(T))));

@@ -7,6 +7,7 @@
 //          | { "template": "Manager", "name": ..., "position": ..., "active": ... }   (overrides optional)
 // References are paths from the file's roots ("/Level/Panel/Button1"); inside a template they
 // start at the template's own root, whatever name its instance gets.
+#include "AssetCache.h"
 #include "Checked.h"
 #include "Components.h"
 #include "Journal.h"
@@ -14,7 +15,6 @@
 #include "World.h"
 
 #include <filesystem>
-#include <sstream>
 
 namespace pt {
 
@@ -45,23 +45,22 @@ static json readJsonFile(const std::string& file) {
     }
 }
 
-static const json& templateJson(const std::string& name) {
-    static std::map<std::string, json> cache;
-    auto it = cache.find(name);
-    if (it != cache.end()) return it->second;
-    json j = readJsonFile(assetPath("templates/" + name + ".json"));
-    return cache[name] = std::move(j);
+// Templates stay parsed for the world's life, by full path (a second assets folder is another file).
+static const json& templateJson(const std::string& file) {
+    static AssetCache<json> templates;
+    return templates.get(file, readJsonFile);
 }
 
 // The scene loaded last, parsed: a replay loads it again without parsing, another scene takes
-// its place (thirteen parsed levels held for good were a tenth of a tour's memory).
-static const json& sceneJson(const std::string& name) {
-    static std::string cachedName;
+// its place (thirteen parsed levels held for good were a tenth of a tour's memory). Kept by
+// full path, like every other asset.
+static const json& sceneJson(const std::string& file) {
+    static std::string cachedFile;
     static json cached;
-    if (name == cachedName) return cached;
-    json j = readJsonFile(assetPath("scenes/" + name + ".json"));
+    if (file == cachedFile) return cached;
+    json j = readJsonFile(file);
     cached = std::move(j);
-    cachedName = name;
+    cachedFile = file;
     return cached;
 }
 
@@ -80,32 +79,28 @@ struct Builder {
     int depth = 0; // templates inside templates
     int level = 0; // objects inside objects, templates counted where they are placed
 
-    Binder& newBinder(const std::string& file, Object* instanceRoot,
-                      const std::vector<std::unique_ptr<Object>>* roots) {
+    // A binder whose lookup is set by the caller once the objects it resolves against exist.
+    Binder& newBinder(const std::string& file) {
         binders.push_back(std::make_unique<Binder>(file));
-        Binder& b = *binders.back();
-        b.lookup = [instanceRoot, roots](const std::string& path) -> Object* {
+        return *binders.back();
+    }
+
+    // References in a scene file start at one of its roots.
+    static auto amongRoots(const std::vector<std::unique_ptr<Object>>* roots) {
+        return [roots](const std::string& path) -> Object* {
             if (path.empty() || path[0] != '/') return nullptr;
-            std::vector<std::string> parts;
-            std::stringstream ss(path.substr(1));
-            for (std::string p; std::getline(ss, p, '/');)
-                parts.push_back(p);
-            if (parts.empty()) return nullptr;
-            Object* o = nullptr;
-            if (instanceRoot) {
-                o = instanceRoot; // the first part names the template's root
-            } else {
-                for (auto& r : *roots)
-                    if (r->name == parts[0]) {
-                        o = r.get();
-                        break;
-                    }
-            }
-            for (size_t i = 1; o && i < parts.size(); ++i)
-                o = o->find(parts[i]);
-            return o;
+            return findAmong(*roots, splitPath(std::string_view(path).substr(1)));
         };
-        return b;
+    }
+
+    // References in a template start at its root, whatever name the instance gets: the first
+    // name is not compared.
+    static auto belowRoot(Object* root) {
+        return [root](const std::string& path) -> Object* {
+            if (path.empty() || path[0] != '/') return nullptr;
+            auto names = splitPath(std::string_view(path).substr(1));
+            return names.empty() ? nullptr : root->descend(names, 1);
+        };
     }
 
     std::unique_ptr<Object> build(const json& j, Binder& b, const std::string& parentPath) {
@@ -123,17 +118,7 @@ struct Builder {
             if (k == "name" || k == "components" || k == "children") continue;
             if (k == "tag")
                 Codec<std::string>::read(v, o->tag, b);
-            else if (k == "active") {
-                bool a = true;
-                Codec<bool>::read(v, a, b);
-                o->active_ = a;
-            } else if (k == "position")
-                Codec<Vec3>::read(v, o->localPosition, b);
-            else if (k == "rotation")
-                Codec<Vec3>::read(v, o->localEuler, b);
-            else if (k == "scale")
-                Codec<Vec3>::read(v, o->localScale, b);
-            else
+            else if (!readPlacement(*o, k, v, b))
                 b.fail("unknown object key '" + k + "'");
         }
         static const json kNone = json::array();
@@ -174,32 +159,45 @@ struct Builder {
         std::string file = assetPath("templates/" + name + ".json");
         std::error_code ec;
         if (!std::filesystem::exists(file, ec)) outer.fail("no template \"" + name + "\"");
-        const json& tj = templateJson(name);
-        Binder& tb = newBinder(file, nullptr, nullptr);
-        auto o = build(tj, tb, "");
-        Object* root = o.get();
-        tb.lookup = newBinder(file, root, nullptr).lookup; // template paths start at its root
-        binders.pop_back();
+        auto o = buildTemplate(file);
         --depth;
+        Object* root = o.get();
         outer.where = parentPath + "/" + root->name;
         for (auto& [k, v] : j.items()) {
             if (k == "template") continue;
             if (k == "name")
                 Codec<std::string>::read(v, root->name, outer);
-            else if (k == "active") {
-                bool a = true;
-                Codec<bool>::read(v, a, outer);
-                root->active_ = a;
-            } else if (k == "position")
-                Codec<Vec3>::read(v, root->localPosition, outer);
-            else if (k == "rotation")
-                Codec<Vec3>::read(v, root->localEuler, outer);
-            else if (k == "scale")
-                Codec<Vec3>::read(v, root->localScale, outer);
-            else
+            else if (!readPlacement(*root, k, v, outer))
                 outer.fail("unknown template override '" + k + "'");
         }
         return o;
+    }
+
+    // A template's tree, its references bound below its own root once resolve() runs.
+    std::unique_ptr<Object> buildTemplate(const std::string& file) {
+        Binder& tb = newBinder(file);
+        auto o = build(templateJson(file), tb, "");
+        tb.lookup = belowRoot(o.get());
+        return o;
+    }
+
+    // The keys an object and a template's instance share: whether it is active and where it is.
+    // False for any other key.
+    static bool readPlacement(Object& o, const std::string& k, const json& v, Binder& b) {
+        if (k == "active") {
+            bool a = true;
+            Codec<bool>::read(v, a, b);
+            o.active_ = a;
+        } else if (k == "position") {
+            Codec<Vec3>::read(v, o.localPosition, b);
+        } else if (k == "rotation") {
+            Codec<Vec3>::read(v, o.localEuler, b);
+        } else if (k == "scale") {
+            Codec<Vec3>::read(v, o.localScale, b);
+        } else {
+            return false;
+        }
+        return true;
     }
 
     void resolve() {
@@ -228,7 +226,8 @@ static void checkButtons(Object& o, const std::string& file) {
 
 void World::loadNow(const std::string& name) {
     if (!hasScene(name)) throw SceneError("scene '" + name + "' is not in the build");
-    loadParsed(name, buildIndexOf(name), assetPath("scenes/" + name + ".json"), sceneJson(name));
+    std::string file = assetPath("scenes/" + name + ".json");
+    loadParsed(name, buildIndexOf(name), file, sceneJson(file));
 }
 
 void World::loadParsed(const std::string& name, int index, const std::string& file,
@@ -238,13 +237,15 @@ void World::loadParsed(const std::string& name, int index, const std::string& fi
     scene->name = name;
     scene->buildIndex = index;
     Builder bld;
-    Binder& b = bld.newBinder(file, nullptr, &scene->roots);
+    Binder& b = bld.newBinder(file);
+    b.lookup = Builder::amongRoots(&scene->roots);
     if (!sj.is_object() || !sj.contains("objects") || !sj["objects"].is_array())
         b.fail("expected { \"objects\": [ ... ] }");
     try {
         for (auto& oj : sj["objects"])
             scene->roots.push_back(bld.build(oj, b, ""));
-        // Template binders resolve within their instances; re-point them at the built roots.
+        // Every reference now has its object: the scene's among its roots, each template
+        // instance's below that instance's root.
         bld.resolve();
     } catch (const json::exception& e) {
         // A value of an unexpected JSON type deep in the file: still the file's fault, named.
@@ -281,15 +282,12 @@ void World::registerTree(Object& o) {
 Object* World::instantiate(const std::string& templateName) {
     Builder bld;
     std::string file = assetPath("templates/" + templateName + ".json");
-    const json& tj = templateJson(templateName);
-    Binder& b = bld.newBinder(file, nullptr, nullptr);
     std::unique_ptr<Object> o;
     try {
-        o = bld.build(tj, b, "");
-        b.lookup = bld.newBinder(file, o.get(), nullptr).lookup;
+        o = bld.buildTemplate(file);
         bld.resolve();
     } catch (const json::exception& e) {
-        b.fail(std::string("unexpected value: ") + e.what());
+        bld.binders.front()->fail(std::string("unexpected value: ") + e.what());
     }
     checkButtons(*o, file);
     if (!active_) {

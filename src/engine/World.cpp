@@ -227,26 +227,9 @@ size_t World::objectCount() const {
 
 Object* World::findPath(const std::string& path) const {
     if (path.empty() || path[0] != '/') return nullptr;
-    std::vector<std::string> parts;
-    size_t i = 1;
-    while (i <= path.size()) {
-        size_t j = path.find('/', i);
-        if (j == std::string::npos) j = path.size();
-        parts.push_back(path.substr(i, j - i));
-        i = j + 1;
-    }
-    auto fromRoots = [&](const Scene& s) -> Object* {
-        for (auto& r : s.roots) {
-            if (r->name != parts[0]) continue;
-            Object* o = r.get();
-            for (size_t k = 1; o && k < parts.size(); ++k)
-                o = o->find(parts[k]);
-            if (o) return o;
-        }
-        return nullptr;
-    };
-    if (Object* o = fromRoots(persistent_)) return o;
-    return active_ ? fromRoots(*active_) : nullptr;
+    auto names = splitPath(std::string_view(path).substr(1));
+    if (Object* o = findAmong(persistent_.roots, names)) return o;
+    return active_ ? findAmong(active_->roots, names) : nullptr;
 }
 
 std::vector<Object*> World::findByName(const std::string& name) const {
