@@ -1,6 +1,8 @@
 // DrawList: the scene walked into draw commands; the sprite catalogue; damage between frames.
 #include "DrawList.h"
 
+#include "AssetCache.h"
+
 #include "Components.h"
 #include "Journal.h"
 #include "World.h"
@@ -66,14 +68,15 @@ static bool pngSize(const std::string& file, int& w, int& h) {
     return w > 0 && h > 0 && w < 65536 && h < 65536;
 }
 
+// The index of the data folder in use, read once per world like every other asset.
 const SpriteCatalog& SpriteCatalog::shared() {
-    static SpriteCatalog c = [] {
+    static AssetCache<SpriteCatalog> catalogs;
+    return catalogs.get(assetPath("sprites/index.txt"), [](const std::string& file) {
         SpriteCatalog cat;
         std::string err;
-        if (!cat.load(assetPath("sprites/index.txt"), err)) logWarning(err + "; sprites are measured as drawn");
+        if (!cat.load(file, err)) logWarning(err + "; sprites are measured as drawn");
         return cat;
-    }();
-    return c;
+    });
 }
 
 bool SpriteCatalog::load(const std::string& file, std::string& err) {
@@ -109,20 +112,20 @@ static bool reportMissing(const std::string& sprite) {
 }
 
 const SpriteInfo& SpriteCatalog::find(const std::string& name) const {
-    static std::map<std::string, SpriteInfo> measured; // not in the index: measured from the file once
+    static AssetCache<SpriteInfo> measured; // not in the index: measured from the file once
     if (auto it = sprites_.find(name); it != sprites_.end()) return it->second;
-    if (auto it = measured.find(name); it != measured.end()) return it->second;
-    SpriteInfo& s = measured[name];
-    std::string file = assetPath("sprites/" + name + ".png");
-    if (pngSize(file, s.w, s.h)) {
-        s.trim = {0, 0, s.w, s.h};
-    } else {
-        s = {};
-        if (reportMissing(name))
-            logWarning("sprite '" + name + "' cannot be loaded from " + file +
-                       " (missing, or not a PNG); drawing a magenta box instead");
-    }
-    return s;
+    return measured.get(assetPath("sprites/" + name + ".png"), [&name](const std::string& file) {
+        SpriteInfo s;
+        if (pngSize(file, s.w, s.h)) {
+            s.trim = {0, 0, s.w, s.h};
+        } else {
+            s = {};
+            if (reportMissing(name))
+                logWarning("sprite '" + name + "' cannot be loaded from " + file +
+                           " (missing, or not a PNG); drawing a magenta box instead");
+        }
+        return s;
+    });
 }
 
 // ---- building the list ----
