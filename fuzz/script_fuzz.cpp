@@ -1,5 +1,5 @@
 // Fuzz target: the scenario-script parser. Any text parses or ends in an InputError.
-#include "engine/Runner.h"
+#include "app/Scenario.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,9 @@
 // Scenario-script parsing: every bad line is refused with FILE:LINE, every good line parses.
-#include "engine/Runner.h"
+#include "app/Scenario.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 using pt::InputError;
 using pt::Script;
@@ -48,6 +50,8 @@ TEST(ScriptParse, RefusesBadLinesNamingFileAndLine) {
         {"expect field A T.f", "expect field PATH TYPE.FIELD VALUE"},
         {"expect sound music loud", "expect sound NAME playing|silent"},
         {"tap \"A\"", "quoted"},
+        {"\"tap\" A", "quoted"},
+        {"expect \"text\" A \"hello\"", "quoted"},
     };
     for (const BadLine& c : cases) {
         SCOPED_TRACE(c.line);
@@ -60,6 +64,34 @@ TEST(ScriptParse, RefusesBadLinesNamingFileAndLine) {
             std::string msg = e.what();
             EXPECT_EQ(msg.rfind("s.txt:3: ", 0), 0u) << msg;
             EXPECT_NE(msg.find(c.saying), std::string::npos) << msg;
+        }
+    }
+}
+
+// The usage a bad line is told is the one the command listing (--help) shows for it.
+TEST(ScriptParse, UsageErrorsAreTheListedUsages) {
+    std::ostringstream listing;
+    listing << "\n";
+    pt::printScriptUsage(listing);
+    for (const char* line : {"wait", "drag A B", "move 1 2 3", "call A", "expect", "expect text A hello",
+                             "expect field A T.f", "back now"}) {
+        SCOPED_TRACE(line);
+        try {
+            Script::parse("s.txt", line);
+            ADD_FAILURE() << "parsed";
+        } catch (const InputError& e) {
+            std::string msg = e.what();
+            ASSERT_NE(msg.find("usage: "), std::string::npos) << msg;
+            std::string usage = msg.substr(msg.find("usage: ") + 7);
+            if (usage.ends_with(" ...")) { // a family, "expect scene|active|... ...": each kind is listed
+                std::string word = usage.substr(0, usage.find(' ')), kinds = usage.substr(word.size() + 1);
+                kinds.resize(kinds.size() - 4);
+                std::istringstream each(kinds);
+                for (std::string kind; std::getline(each, kind, '|');)
+                    EXPECT_NE(listing.str().find("\n  " + word + " " + kind + " "), std::string::npos) << kind;
+            } else {
+                EXPECT_NE(listing.str().find("\n  " + usage + "  "), std::string::npos) << listing.str();
+            }
         }
     }
 }
@@ -138,7 +170,8 @@ class RunnerFrames : public enginetest::EngineTest {
 TEST_F(RunnerFrames, RunnerStepsOneFramePerCall) {
     world->createObject("A");
     world->createObject("B");
-    opt.script = Script::parse("s.txt", "wait 0.5\ntap A\npref mark 1\ndrag A B 0.3\nwait 0.2\n");
+    opt.steps = pt::scriptSteps(*world, Script::parse("s.txt", "wait 0.5\ntap A\npref mark 1\ndrag A B 0.3\nwait 0.2\n"),
+                                opt.fps);
     pt::Runner r(*world, opt);
     int calls = 0;
     while (r.frame()) {
@@ -156,7 +189,7 @@ TEST_F(RunnerFrames, RunnerStepsOneFramePerCall) {
 // --seconds cuts a script off inside a command, and headless without a script steps one frame.
 TEST_F(RunnerFrames, RunnerStopsAtTheTimeLimitAndStepsOnceWithoutAScript) {
     opt.seconds = 0.35;
-    opt.script = Script::parse("s.txt", "wait 10\npref mark 1\n");
+    opt.steps = pt::scriptSteps(*world, Script::parse("s.txt", "wait 10\npref mark 1\n"), opt.fps);
     pt::Runner(*world, opt).run();
     EXPECT_EQ(shown.presented, 4);
     EXPECT_EQ(world->prefs.getInt("mark"), 0);

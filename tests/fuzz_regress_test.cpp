@@ -1,5 +1,5 @@
 // Inputs the fuzzers found, kept so the faults stay mended.
-#include "engine/Runner.h"
+#include "app/Scenario.h"
 
 #include <gtest/gtest.h>
 

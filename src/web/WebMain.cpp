@@ -4,12 +4,12 @@
 // time that is due. While the tab is hidden no step runs, so time, stories and sounds stand
 // still. The test interface of the page (window.pairtales) reads the journal, the dump, the
 // preferences and screen points through the pt_web_* functions here.
-// Depends on the engine, the game, the autoplay bot, emscripten and src/web/pairtales.js.
+// Depends on the engine, the game, the autoplay bot, the scenario scripts, emscripten and src/web/pairtales.js.
 #include "app/Autoplay.h"
+#include "app/Scenario.h"
 #include "engine/Backend.h"
 #include "engine/Journal.h"
 #include "engine/Registry.h"
-#include "engine/Runner.h"
 #include "engine/DrawList.h"
 #include "game/GameTypes.h"
 #include "platform/AdMediation.h"
@@ -24,6 +24,7 @@
 #include <iostream>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -136,7 +137,8 @@ EMSCRIPTEN_KEEPALIVE int pt_web_start(const char* scene, const char* seed, const
     RunOptions run;
     run.fps = kFps;
     try {
-        if (*script) run.script = Script::load(script);
+        std::optional<Script> scenario;
+        if (*script) scenario = Script::load(script);
         journal().observer = [](const nlohmann::json& j) {
             game->journal += j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
             game->journal += '\n';
@@ -168,6 +170,7 @@ EMSCRIPTEN_KEEPALIVE int pt_web_start(const char* scene, const char* seed, const
         std::string first = *scene ? scene : world.buildList().at(0);
         if (world.buildIndexOf(first) < 0) throw InputError("unknown scene '" + first + "'");
         world.loadNow(first);
+        if (scenario) run.steps = scriptSteps(world, std::move(*scenario), kFps);
         if (autoplay) {
             game->bot = std::make_unique<Autoplay>(world);
             run.driver = [] { return game->bot->drive(); };

@@ -1,0 +1,136 @@
+// The command-line options, as a table.
+#include "Options.h"
+
+#include "engine/Checked.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <string_view>
+
+namespace pt {
+
+namespace {
+
+struct Option {
+    const char* name;
+    const char* value; // the name of its value in --help; null for a flag
+    const char* help;  // a "\n" continues it on a line of its own
+    void (*read)(Options& o, const std::string& value);
+};
+
+double wholeNumber(const std::string& v, double lo, double hi, const std::string& saying) {
+    double n = 0;
+    if (!readNumber(v, n) || n < lo || n > hi || n != std::floor(n)) throw InputError(saying + ", not '" + v + "'");
+    return n;
+}
+
+const Option kOptions[] = {
+    {"--headless", nullptr, "no window, no audio device; a fixed-step clock that runs as fast as it can",
+     [](Options& o, const std::string&) { o.headless = true; }},
+    {"--scene", "NAME", "start at that scene instead of the first one",
+     [](Options& o, const std::string& v) { o.scene = v; }},
+    {"--script", "FILE", "drive the game by a scenario script",
+     [](Options& o, const std::string& v) { o.script = v; }},
+    {"--journal", "FILE", "write the journal as JSON lines", [](Options& o, const std::string& v) { o.journal = v; }},
+    {"--dump", "FILE", "at exit, write the state dump", [](Options& o, const std::string& v) { o.dump = v; }},
+    {"--prefs", "FILE", "the preference file to use", [](Options& o, const std::string& v) { o.prefs = v; }},
+    {"--fps", "N", "frames per simulated second (default 60)",
+     [](Options& o, const std::string& v) {
+         o.fps = int(wholeNumber(v, 1, 1000, "--fps needs a whole number from 1 to 1000"));
+     }},
+    {"--seconds", "S", "stop after S simulated seconds (at most 1000000)",
+     [](Options& o, const std::string& v) {
+         double n = 0;
+         if (!readNumber(v, n) || n < 0 || n > kMaxSeconds)
+             throw InputError("--seconds needs a number of seconds from 0 to 1000000, not '" + v + "'");
+         o.seconds = n;
+     }},
+    {"--seed", "N", "seed of every random choice (default: from the clock)",
+     [](Options& o, const std::string& v) {
+         char* end = nullptr;
+         errno = 0;
+         unsigned long long s = std::strtoull(v.c_str(), &end, 10);
+         if (v.empty() || *end || errno || v[0] == '-') throw InputError("--seed needs a whole number, not '" + v + "'");
+         o.seed = s;
+     }},
+    {"--screenshot", "FILE", "with --headless: write a PNG of the last frame at exit",
+     [](Options& o, const std::string& v) { o.screenshot = v; }},
+    {"--size", "WxH", "with --headless: the size of screenshots in pixels (default 1080x1920)",
+     [](Options& o, const std::string& v) {
+         int w = 0, h = 0;
+         char x = 0, extra = 0;
+         if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < 16 || h < 16 ||
+             w > 8192 || h > 8192)
+             throw InputError("--size needs WIDTHxHEIGHT in pixels, 16 to 8192 each, not '" + v + "'");
+         o.shotW = w;
+         o.shotH = h;
+         o.sized = true;
+     }},
+    {"--ads-config", "FILE", "how the stand-in ad network behaves (JSON; see src/platform/AdMediation.h)",
+     [](Options& o, const std::string& v) { o.adsConfig = v; }},
+    {"--consent-config", "FILE", "how the stand-in consent service behaves (JSON; see src/platform/ConsentService.h)",
+     [](Options& o, const std::string& v) { o.consentConfig = v; }},
+    {"--autoplay", nullptr, "a bot plays every level from the splash on and prints a table; exit 1 if stuck",
+     [](Options& o, const std::string&) { o.autoplay = true; }},
+    {"--monkey", "N", "N random taps, long presses and drags, checking the game's invariants every frame",
+     [](Options& o, const std::string& v) {
+         o.monkey = long(wholeNumber(v, 0, 1e12, "--monkey needs a whole number of events"));
+     }},
+    {"--version", nullptr, "the version of the game",
+     [](Options& o, const std::string&) { o.show = Options::Show::Version; }},
+    {"--check", nullptr,
+     "check every scene of the build for content problems, one a line as\n"
+     "FILE: PATH: what; exit 0 clean, 1 problems, 2 a file that does not parse",
+     [](Options& o, const std::string&) { o.check = true; }},
+    {"--help", nullptr, "this text", [](Options& o, const std::string&) { o.show = Options::Show::Help; }},
+};
+
+} // namespace
+
+Options parseArgs(int argc, const char* const* argv) {
+    Options o;
+    for (int i = 1; i < argc && o.show == Options::Show::Nothing; ++i) {
+        const std::string a = argv[i];
+        const Option* opt = nullptr;
+        for (const Option& k : kOptions)
+            if (a == k.name) opt = &k;
+        if (!opt) throw InputError("unknown option '" + a + "' (try --help)");
+        std::string value;
+        if (opt->value) {
+            if (i + 1 >= argc) throw InputError(a + " needs a value");
+            value = argv[++i];
+        }
+        opt->read(o, value);
+    }
+    if (o.show != Options::Show::Nothing) return o;
+    if (!o.screenshot.empty() && !o.headless) throw InputError("--screenshot needs --headless");
+    if (o.sized && !o.headless) throw InputError("--size needs --headless (the window is resized by hand)");
+    if (o.autoplay && o.monkey) throw InputError("--autoplay and --monkey do not go together");
+    if ((o.autoplay || o.monkey) && !o.script.empty())
+        throw InputError("--autoplay and --monkey play by themselves: leave out --script");
+    return o;
+}
+
+void printUsage(std::ostream& out) {
+    constexpr size_t kColumn = 20; // where the help starts, after the two spaces of indent
+    out << "usage: pairtales [options]\n";
+    for (const Option& k : kOptions) {
+        std::string left = std::string(k.name) + (k.value ? std::string(" ") + k.value : "");
+        left += std::string(left.size() < kColumn ? kColumn - left.size() : 2, ' ');
+        std::string_view help = k.help;
+        for (size_t nl; (nl = help.find('\n')) != std::string_view::npos; help.remove_prefix(nl + 1)) {
+            out << "  " << left << help.substr(0, nl) << "\n";
+            left = std::string(kColumn, ' ');
+        }
+        out << "  " << left << help << "\n";
+    }
+    out << "\nscenario script (--script FILE): one command a line, # starts a comment. PATH is /Root/Child/...\n"
+           "or a name unique among the loaded objects; X Y are reference pixels (1080x1920, y down).\n"
+           "A failed expect ends the run with exit status 1.\n";
+    printScriptUsage(out);
+}
+
+} // namespace pt

@@ -1,0 +1,37 @@
+// Options: the command line of pairtales. One table holds every option: its name, the name of
+// its value, its line in --help, and how its value is read. See DESIGN.md, "Command line and
+// headless runner".
+// Depends on Scenario.h (InputError).
+#pragma once
+
+#include "Scenario.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace pt {
+
+struct Options {
+    enum class Show { Nothing, Help, Version };
+    Show show = Show::Nothing; // --help, --version: print that, exit 0, read no further
+    bool headless = false;
+    std::string scene, script, journal, dump, prefs, screenshot, adsConfig, consentConfig;
+    int fps = 60;
+    int shotW = 1080, shotH = 1920;
+    bool sized = false;
+    std::optional<double> seconds;
+    std::optional<uint64_t> seed;
+    bool autoplay = false;
+    bool check = false;
+    std::optional<long> monkey;
+};
+
+// Reads the command line; throws InputError for anything it does not understand.
+Options parseArgs(int argc, const char* const* argv);
+
+// The --help text: every option, then the scenario-script language.
+void printUsage(std::ostream& out);
+
+} // namespace pt
