@@ -88,7 +88,8 @@ TEST(ScriptParse, UsageErrorsAreTheListedUsages) {
                 kinds.resize(kinds.size() - 4);
                 std::istringstream each(kinds);
                 for (std::string kind; std::getline(each, kind, '|');)
-                    EXPECT_NE(listing.str().find("\n  " + word + " " + kind + " "), std::string::npos) << kind;
+                    EXPECT_NE(listing.str().find("\n  " + word + " " + kind + " "), std::string::npos)
+                        << kind;
             } else {
                 EXPECT_NE(listing.str().find("\n  " + usage + "  "), std::string::npos) << listing.str();
             }
@@ -170,8 +171,8 @@ class RunnerFrames : public enginetest::EngineTest {
 TEST_F(RunnerFrames, RunnerStepsOneFramePerCall) {
     world->createObject("A");
     world->createObject("B");
-    opt.steps = pt::scriptSteps(*world, Script::parse("s.txt", "wait 0.5\ntap A\npref mark 1\ndrag A B 0.3\nwait 0.2\n"),
-                                opt.fps);
+    opt.steps = pt::scriptSteps(
+        *world, Script::parse("s.txt", "wait 0.5\ntap A\npref mark 1\ndrag A B 0.3\nwait 0.2\n"), opt.fps);
     pt::Runner r(*world, opt);
     int calls = 0;
     while (r.frame()) {

@@ -14,9 +14,31 @@ pt::Options read(std::vector<const char*> args) {
 }
 
 TEST(Options, EveryOptionReadsItsValue) {
-    auto o = read({"--headless", "--scene", "Level3", "--script", "s.txt", "--journal", "j", "--dump", "d",
-                   "--prefs", "p", "--fps", "30", "--seconds", "2.5", "--seed", "18446744073709551615",
-                   "--screenshot", "x.png", "--size", "540x960", "--ads-config", "a", "--consent-config", "c",
+    auto o = read({"--headless",
+                   "--scene",
+                   "Level3",
+                   "--script",
+                   "s.txt",
+                   "--journal",
+                   "j",
+                   "--dump",
+                   "d",
+                   "--prefs",
+                   "p",
+                   "--fps",
+                   "30",
+                   "--seconds",
+                   "2.5",
+                   "--seed",
+                   "18446744073709551615",
+                   "--screenshot",
+                   "x.png",
+                   "--size",
+                   "540x960",
+                   "--ads-config",
+                   "a",
+                   "--consent-config",
+                   "c",
                    "--check"});
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.scene, "Level3");
@@ -51,12 +73,14 @@ TEST(Options, RefuseWhatTheyDoNotUnderstand) {
         {{"--seed", "-1"}, "--seed needs a whole number, not '-1'"},
         {{"--seed", "99999999999999999999"}, "--seed needs a whole number"},
         {{"--monkey", "1.5"}, "--monkey needs a whole number of events, not '1.5'"},
-        {{"--headless", "--size", "10x10"}, "--size needs WIDTHxHEIGHT in pixels, 16 to 8192 each, not '10x10'"},
+        {{"--headless", "--size", "10x10"},
+         "--size needs WIDTHxHEIGHT in pixels, 16 to 8192 each, not '10x10'"},
         {{"--headless", "--size", "100x100x"}, "--size needs WIDTHxHEIGHT"},
         {{"--screenshot", "a.png"}, "--screenshot needs --headless"},
         {{"--size", "100x100"}, "--size needs --headless (the window is resized by hand)"},
         {{"--autoplay", "--monkey", "3"}, "--autoplay and --monkey do not go together"},
-        {{"--monkey", "3", "--script", "s.txt"}, "--autoplay and --monkey play by themselves: leave out --script"},
+        {{"--monkey", "3", "--script", "s.txt"},
+         "--autoplay and --monkey play by themselves: leave out --script"},
         {{"--bogus", "--help"}, "unknown option '--bogus'"},
     };
     for (const Case& c : cases) {
@@ -76,11 +100,14 @@ TEST(Options, HelpAndVersionEndTheReading) {
     EXPECT_EQ(read({"--screenshot", "a.png", "--version"}).show, pt::Options::Show::Version);
     std::ostringstream help;
     pt::printUsage(help);
-    EXPECT_EQ(help.str().rfind("usage: pairtales [options]\n  --headless          no window", 0), 0u) << help.str();
-    EXPECT_NE(help.str().find("\n  --consent-config FILE  how"), std::string::npos) << "a long name: two spaces";
+    EXPECT_EQ(help.str().rfind("usage: pairtales [options]\n  --headless          no window", 0), 0u)
+        << help.str();
+    EXPECT_NE(help.str().find("\n  --consent-config FILE  how"), std::string::npos)
+        << "a long name: two spaces";
     EXPECT_NE(help.str().find("one a line as\n                      FILE: PATH: what;"), std::string::npos)
         << "a help of two lines";
-    EXPECT_NE(help.str().find("\n  expect sound NAME playing|silent "), std::string::npos) << "the script's commands";
+    EXPECT_NE(help.str().find("\n  expect sound NAME playing|silent "), std::string::npos)
+        << "the script's commands";
 }
 
 } // namespace

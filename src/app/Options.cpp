@@ -23,7 +23,8 @@ struct Option {
 
 double wholeNumber(const std::string& v, double lo, double hi, const std::string& saying) {
     double n = 0;
-    if (!readNumber(v, n) || n < lo || n > hi || n != std::floor(n)) throw InputError(saying + ", not '" + v + "'");
+    if (!readNumber(v, n) || n < lo || n > hi || n != std::floor(n))
+        throw InputError(saying + ", not '" + v + "'");
     return n;
 }
 
@@ -34,7 +35,8 @@ const Option kOptions[] = {
      [](Options& o, const std::string& v) { o.scene = v; }},
     {"--script", "FILE", "drive the game by a scenario script",
      [](Options& o, const std::string& v) { o.script = v; }},
-    {"--journal", "FILE", "write the journal as JSON lines", [](Options& o, const std::string& v) { o.journal = v; }},
+    {"--journal", "FILE", "write the journal as JSON lines",
+     [](Options& o, const std::string& v) { o.journal = v; }},
     {"--dump", "FILE", "at exit, write the state dump", [](Options& o, const std::string& v) { o.dump = v; }},
     {"--prefs", "FILE", "the preference file to use", [](Options& o, const std::string& v) { o.prefs = v; }},
     {"--fps", "N", "frames per simulated second (default 60)",
@@ -53,7 +55,8 @@ const Option kOptions[] = {
          char* end = nullptr;
          errno = 0;
          unsigned long long s = std::strtoull(v.c_str(), &end, 10);
-         if (v.empty() || *end || errno || v[0] == '-') throw InputError("--seed needs a whole number, not '" + v + "'");
+         if (v.empty() || *end || errno || v[0] == '-')
+             throw InputError("--seed needs a whole number, not '" + v + "'");
          o.seed = s;
      }},
     {"--screenshot", "FILE", "with --headless: write a PNG of the last frame at exit",
@@ -71,7 +74,8 @@ const Option kOptions[] = {
      }},
     {"--ads-config", "FILE", "how the stand-in ad network behaves (JSON; see src/platform/AdMediation.h)",
      [](Options& o, const std::string& v) { o.adsConfig = v; }},
-    {"--consent-config", "FILE", "how the stand-in consent service behaves (JSON; see src/platform/ConsentService.h)",
+    {"--consent-config", "FILE",
+     "how the stand-in consent service behaves (JSON; see src/platform/ConsentService.h)",
      [](Options& o, const std::string& v) { o.consentConfig = v; }},
     {"--autoplay", nullptr, "a bot plays every level from the splash on and prints a table; exit 1 if stuck",
      [](Options& o, const std::string&) { o.autoplay = true; }},
@@ -127,7 +131,8 @@ void printUsage(std::ostream& out) {
         }
         out << "  " << left << help << "\n";
     }
-    out << "\nscenario script (--script FILE): one command a line, # starts a comment. PATH is /Root/Child/...\n"
+    out << "\nscenario script (--script FILE): one command a line, # starts a comment. PATH is "
+           "/Root/Child/...\n"
            "or a name unique among the loaded objects; X Y are reference pixels (1080x1920, y down).\n"
            "A failed expect ends the run with exit status 1.\n";
     printScriptUsage(out);

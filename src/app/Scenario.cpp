@@ -121,9 +121,7 @@ class ScriptPlay {
     ScriptPlay(World& w, Script s, int fps) : world(w), fps(fps), script_(std::move(s)) {}
     std::optional<Step> next();
 
-    [[noreturn]] void fail(const std::string& msg) const {
-        throw InputError(where() + ": " + msg);
-    }
+    [[noreturn]] void fail(const std::string& msg) const { throw InputError(where() + ": " + msg); }
     [[noreturn]] void expectFail(const std::string& expected, const std::string& got) const {
         throw ExpectFailed(where() + ": expected " + expected + ", got " + got);
     }
@@ -152,8 +150,8 @@ struct ScriptVerb {
     const char* name;
     const char* usage; // also what an error says after "usage: "
     const char* help;
-    bool quotes;                        // may its operands be quoted strings?
-    bool (*parse)(Words operands);      // are they right? (when the script is read)
+    bool quotes;                   // may its operands be quoted strings?
+    bool (*parse)(Words operands); // are they right? (when the script is read)
     Step (*run)(ScriptPlay& p, Operands operands);
 };
 
@@ -171,12 +169,16 @@ Step pointerAt(ScriptPlay& p, Operands a, PointerEvent::Type kind) {
 const ScriptVerb kVerbs[] = {
     {"wait", "wait SECONDS (0 to 1000000)", "advance simulated time by SECONDS (whole frames)", false,
      [](Words a) { return a.size() == 1 && isSeconds(a[0].text); },
-     [](ScriptPlay& p, Operands a) { return Step{std::lround(std::stod(a[0]) * p.fps), {}}; }},
+     [](ScriptPlay& p, Operands a) {
+         return Step{std::lround(std::stod(a[0]) * p.fps), {}};
+     }},
     {"tap", "tap PATH", "pointer down, next frame pointer up, at PATH's screen centre", false,
      [](Words a) { return a.size() == 1; },
      [](ScriptPlay& p, Operands a) {
          Vec2 from = p.point(a, 0);
-         return p.pointer(2, [from](long i) { return PointerEvent{i == 0 ? PointerEvent::Down : PointerEvent::Up, from}; });
+         return p.pointer(2, [from](long i) {
+             return PointerEvent{i == 0 ? PointerEvent::Down : PointerEvent::Up, from};
+         });
      }},
     {"press", "press PATH | press X Y", "pointer down (one frame)", false, pointArgs,
      [](ScriptPlay& p, Operands a) { return pointerAt(p, a, PointerEvent::Down); }},
@@ -198,9 +200,11 @@ const ScriptVerb kVerbs[] = {
          });
      }},
     {"back", "back", "the phone's Back key (Escape), one frame", false, [](Words a) { return a.empty(); },
-     [](ScriptPlay& p, Operands) { return Step{1, [&w = p.world](long) { w.queueBack(); }}; }},
-    {"call", "call PATH TYPE.OPERATION [PATH]", "call a bound operation, as a button or an animation event would",
-     false,
+     [](ScriptPlay& p, Operands) {
+         return Step{1, [&w = p.world](long) { w.queueBack(); }};
+     }},
+    {"call", "call PATH TYPE.OPERATION [PATH]",
+     "call a bound operation, as a button or an animation event would", false,
      [](Words a) { return (a.size() == 2 || a.size() == 3) && a[1].text.find('.') != std::string::npos; },
      [](ScriptPlay& p, Operands a) {
          Object* target = p.resolve(a[0]);
@@ -221,13 +225,15 @@ const ScriptVerb kVerbs[] = {
          p.world.loadNow(a[0]);
          return Step{};
      }},
-    {"screenshot", "screenshot FILE", "write a PNG of the current frame", false, [](Words a) { return a.size() == 1; },
+    {"screenshot", "screenshot FILE", "write a PNG of the current frame", false,
+     [](Words a) { return a.size() == 1; },
      [](ScriptPlay& p, Operands a) {
          std::string err;
          if (!p.world.backend->screenshot(p.world, a[0], err)) p.fail("screenshot failed: " + err);
          return Step{};
      }},
-    {"expect scene", "expect scene NAME", "the active scene is NAME", false, [](Words a) { return a.size() == 1; },
+    {"expect scene", "expect scene NAME", "the active scene is NAME", false,
+     [](Words a) { return a.size() == 1; },
      [](ScriptPlay& p, Operands a) {
          const std::string& got = p.world.activeSceneName();
          if (got != a[0]) p.expectFail("scene " + a[0], "scene " + got);
@@ -282,10 +288,12 @@ const ScriptVerb kVerbs[] = {
          bool playing = false;
          p.world.forEachObject([&](Object& o) {
              for (auto& comp : o.components())
-                 if (auto* s = dynamic_cast<AudioSource*>(comp.get()); s && s->soundName == a[0] && s->isPlaying())
+                 if (auto* s = dynamic_cast<AudioSource*>(comp.get());
+                     s && s->soundName == a[0] && s->isPlaying())
                      playing = true;
          });
-         if (playing != (a[1] == "playing")) p.expectFail("sound " + a[0] + " " + a[1], playing ? "playing" : "silent");
+         if (playing != (a[1] == "playing"))
+             p.expectFail("sound " + a[0] + " " + a[1], playing ? "playing" : "silent");
          return Step{};
      }},
 };
@@ -341,7 +349,8 @@ Script Script::parse(const std::string& file, const std::string& text) {
         auto t = tokenize(line, where);
         if (t.empty()) continue;
         const ScriptVerb* verb = verbOf(t);
-        if (std::any_of(t.begin(), t.end(), [](const Token& k) { return k.quoted; }) && !(verb && verb->quotes))
+        if (std::any_of(t.begin(), t.end(), [](const Token& k) { return k.quoted; }) &&
+            !(verb && verb->quotes))
             throw InputError(where + ": a quoted string is only allowed in " + quotedPlaces());
         if (!verb) {
             std::string family = familyUsage(t[0].text);

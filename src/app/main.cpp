@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!opt.journal.empty() && !journal().open(opt.journal)) {
-        std::cerr << "pairtales: cannot write the journal to " << opt.journal << ": " << journal().why() << "\n";
+        std::cerr << "pairtales: cannot write the journal to " << opt.journal << ": " << journal().why()
+                  << "\n";
         return 2;
     }
     if (DataLookup data = findDataFolder(); data.folder.empty()) {
@@ -154,7 +155,8 @@ int main(int argc, char** argv) {
         if (!writeDump(world, opt.dump)) status = 2;
     }
     if (!journal().close()) {
-        std::cerr << "pairtales: cannot write the journal to " << opt.journal << ": " << journal().why() << "\n";
+        std::cerr << "pairtales: cannot write the journal to " << opt.journal << ": " << journal().why()
+                  << "\n";
         status = 2;
     }
     if (!scratch.empty()) {

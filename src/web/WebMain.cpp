@@ -4,13 +4,14 @@
 // time that is due. While the tab is hidden no step runs, so time, stories and sounds stand
 // still. The test interface of the page (window.pairtales) reads the journal, the dump, the
 // preferences and screen points through the pt_web_* functions here.
-// Depends on the engine, the game, the autoplay bot, the scenario scripts, emscripten and src/web/pairtales.js.
+// Depends on the engine, the game, the autoplay bot, the scenario scripts, emscripten and
+// src/web/pairtales.js.
 #include "app/Autoplay.h"
 #include "app/Scenario.h"
 #include "engine/Backend.h"
+#include "engine/DrawList.h"
 #include "engine/Journal.h"
 #include "engine/Registry.h"
-#include "engine/DrawList.h"
 #include "game/GameTypes.h"
 #include "platform/AdMediation.h"
 #include "platform/ConsentService.h"
@@ -21,8 +22,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -77,8 +78,10 @@ EM_BOOL onAnimationFrame(double nowMs, void*) {
         game->last = -1;
         return EM_TRUE;
     }
-    if (game->last < 0) game->owed = dt; // the first frame, or the first after the tab came back
-    else game->owed += now - game->last;
+    if (game->last < 0)
+        game->owed = dt; // the first frame, or the first after the tab came back
+    else
+        game->owed += now - game->last;
     game->last = now;
     if (game->owed > kMaxStepsPerFrame * dt) game->owed = kMaxStepsPerFrame * dt;
     try {
@@ -153,7 +156,8 @@ EMSCRIPTEN_KEEPALIVE int pt_web_start(const char* scene, const char* seed, const
         if (*seed) {
             char* end = nullptr;
             world.seed = std::strtoull(seed, &end, 10);
-            if (*end || seed[0] == '-') throw InputError(std::string("seed needs a whole number, not '") + seed + "'");
+            if (*end || seed[0] == '-')
+                throw InputError(std::string("seed needs a whole number, not '") + seed + "'");
         } else {
             world.seed = uint64_t(emscripten_get_now() * 1000);
         }
