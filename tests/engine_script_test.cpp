@@ -200,3 +200,15 @@ TEST_F(RunnerFrames, RunnerStopsAtTheTimeLimitAndStepsOnceWithoutAScript) {
     pt::Runner(*world, bare).run();
     EXPECT_EQ(shown.presented, 5);
 }
+
+// A drag's operands are two PATHs: numbers there name objects, and none is found.
+TEST_F(RunnerFrames, DragTakesNumbersForNamesNotForAPoint) {
+    opt.steps = pt::scriptSteps(*world, Script::parse("s.txt", "\ndrag 100 200 0.5\n"), opt.fps);
+    try {
+        pt::Runner(*world, opt).run();
+        ADD_FAILURE() << "dragged";
+    } catch (const InputError& e) {
+        EXPECT_STREQ(e.what(), "s.txt:2: no object named '100'");
+    }
+    EXPECT_EQ(shown.presented, 0);
+}

@@ -190,7 +190,8 @@ const ScriptVerb kVerbs[] = {
      "press on the first, move in steps over SECONDS, release on the second", false,
      [](Words a) { return a.size() == 3 && isSeconds(a[2].text); },
      [](ScriptPlay& p, Operands a) {
-         Vec2 from = p.point(a, 0), to = p.point(a, 1);
+         // Two PATHs: a number here is an object's name, never half of a point.
+         Vec2 from = screenPointOf(*p.resolve(a[0])), to = screenPointOf(*p.resolve(a[1]));
          long steps = std::max(1L, std::lround(std::stod(a[2]) * p.fps));
          return p.pointer(steps + 2, [from, to, steps](long i) { // down, the moves, up
              if (i == 0) return PointerEvent{PointerEvent::Down, from};
