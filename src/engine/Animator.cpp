@@ -52,13 +52,20 @@ static AnimClip parseClip(const json& j, const std::string& file) {
     return c;
 }
 
-static const AnimController* loadController(const std::string& name) {
+// The controller of an animator, read the first time one uses it.
+static const AnimController* loadController(const Animator& by) {
     static AssetCache<std::unique_ptr<AnimController>> controllers;
     return controllers
-        .get(assetPath("clips/" + name + ".json"),
-             [](const std::string& file) {
+        .get(assetPath("clips/" + by.controller + ".json"),
+             [&by](const std::string& file) {
                  std::ifstream in(file);
-                 if (!in) throw SceneError(file + ": animator controller not found");
+                 if (!in) {
+                     std::error_code ec;
+                     if (!std::filesystem::exists(file, ec))
+                         throw SceneError(by.object().path() + ": Animator.controller: no clip \"" +
+                                          by.controller + "\"");
+                     throw SceneError(file + ": animator controller not found");
+                 }
                  auto ctl = std::make_unique<AnimController>();
                  try {
                      json j = json::parse(in);
@@ -78,10 +85,7 @@ static const AnimController* loadController(const std::string& name) {
 
 void Animator::awake() {
     if (controller.empty()) return;
-    std::error_code ec;
-    if (!std::filesystem::exists(assetPath("clips/" + controller + ".json"), ec))
-        throw SceneError(object().path() + ": Animator.controller: no clip \"" + controller + "\"");
-    ctl_ = loadController(controller);
+    ctl_ = loadController(*this);
     if (state.empty() && !ctl_->defaultState.empty()) enter(ctl_->defaultState);
 }
 

@@ -6,12 +6,11 @@
 #include "Journal.h"
 #include "Physics2D.h"
 #include "Registry.h"
-#include "Wav.h"
+#include "SoundLength.h"
 #include "World.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 namespace pt {
 
@@ -320,41 +319,10 @@ void AudioSource::describe(TypeBuilder<AudioSource>& b) {
         .field("playOnAwake", &AudioSource::playOnAwake);
 }
 
-static uint64_t littleEndian(const char* p, int bytes) {
-    uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = v << 8 | uint8_t(p[i]);
-    return v;
-}
-
-// Length of an Ogg Vorbis file: the last page's granule position (samples) over the sample
-// rate of the identification header; 0 when it is not one.
-static double oggLength(std::ifstream& in) {
-    char head[64];
-    if (!in.read(head, sizeof head) || std::string(head, 4) != "OggS") return 0;
-    std::string h(head, sizeof head);
-    size_t id = h.find("\x01vorbis");
-    if (id == std::string::npos || id + 16 > h.size()) return 0;
-    uint64_t rate = littleEndian(head + id + 12, 4);
-    if (rate == 0) return 0;
-    // The last page starts within the last 64 KiB (a page is at most 65307 bytes).
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg(), from = std::max<std::streamoff>(0, size - 65536);
-    std::string tail(size_t(size - from), '\0');
-    in.seekg(from);
-    if (!in.read(tail.data(), std::streamsize(tail.size()))) return 0;
-    size_t page = tail.rfind("OggS");
-    if (page == std::string::npos || page + 14 > tail.size()) return 0;
-    return double(littleEndian(tail.data() + page + 6, 8)) / double(rate);
-}
-
 // Clip length from the header of the clip's sound file, read once per file.
 double Backend::clipLength(const std::string& clip) {
     static AssetCache<double> lengths;
-    return lengths.get(soundAssetPath(clip), [](const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        return file.ends_with(".ogg") ? oggLength(in) : wavSeconds(in);
-    });
+    return lengths.get(soundAssetPath(clip), soundSeconds);
 }
 
 void registerEngineTypes() {

@@ -45,10 +45,15 @@ static json readJsonFile(const std::string& file) {
     }
 }
 
-// Templates stay parsed for the world's life, by full path (a second assets folder is another file).
-static const json& templateJson(const std::string& file) {
+// Templates stay parsed for the world's life, by full path (a second assets folder is another
+// file). A template placed in a file that is not there is that file's fault: placedBy says so.
+static const json& templateJson(const std::string& file, const std::string& name, const Binder* placedBy) {
     static AssetCache<json> templates;
-    return templates.get(file, readJsonFile);
+    return templates.get(file, [&](const std::string& f) {
+        std::error_code ec;
+        if (placedBy && !std::filesystem::exists(f, ec)) placedBy->fail("no template \"" + name + "\"");
+        return readJsonFile(f);
+    });
 }
 
 // The scene loaded last, parsed: a replay loads it again without parsing, another scene takes
@@ -156,10 +161,7 @@ struct Builder {
         std::string name = j["template"].is_string() ? j["template"].get<std::string>() : "";
         if (name.empty()) outer.fail("\"template\" must name a template");
         if (++depth > 16) outer.fail("templates include each other too deeply");
-        std::string file = assetPath("templates/" + name + ".json");
-        std::error_code ec;
-        if (!std::filesystem::exists(file, ec)) outer.fail("no template \"" + name + "\"");
-        auto o = buildTemplate(file);
+        auto o = buildTemplate(name, &outer);
         --depth;
         Object* root = o.get();
         outer.where = parentPath + "/" + root->name;
@@ -174,9 +176,10 @@ struct Builder {
     }
 
     // A template's tree, its references bound below its own root once resolve() runs.
-    std::unique_ptr<Object> buildTemplate(const std::string& file) {
+    std::unique_ptr<Object> buildTemplate(const std::string& name, const Binder* placedBy) {
+        std::string file = assetPath("templates/" + name + ".json");
         Binder& tb = newBinder(file);
-        auto o = build(templateJson(file), tb, "");
+        auto o = build(templateJson(file, name, placedBy), tb, "");
         tb.lookup = belowRoot(o.get());
         return o;
     }
@@ -281,15 +284,14 @@ void World::registerTree(Object& o) {
 
 Object* World::instantiate(const std::string& templateName) {
     Builder bld;
-    std::string file = assetPath("templates/" + templateName + ".json");
     std::unique_ptr<Object> o;
     try {
-        o = bld.buildTemplate(file);
+        o = bld.buildTemplate(templateName, nullptr);
         bld.resolve();
     } catch (const json::exception& e) {
         bld.binders.front()->fail(std::string("unexpected value: ") + e.what());
     }
-    checkButtons(*o, file);
+    checkButtons(*o, bld.binders.front()->file());
     if (!active_) {
         active_ = std::make_unique<Scene>();
         active_->name = "Untitled";

@@ -1,0 +1,15 @@
+// SoundLength: how long a sound file lasts, from its headers: RIFF/WAVE (the synthesiser's
+// clips on the desktop) and Ogg Vorbis (the web build's). The audio backend plays the samples;
+// this only reads their length, so the headless run knows when a one-shot sound has ended.
+// Depends on nothing.
+#pragma once
+
+#include <string>
+
+namespace pt {
+
+// Seconds of sound in file, by its extension (.ogg, otherwise WAVE); 0 when it cannot be read
+// or is not such a file.
+double soundSeconds(const std::string& file);
+
+} // namespace pt
