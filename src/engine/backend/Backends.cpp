@@ -11,15 +11,13 @@ namespace {
 
 class HeadlessBackend : public Backend {
   public:
-    HeadlessBackend(int w, int h) : w_(w), h_(h) {}
+    HeadlessBackend(int w, int h) : frame_(w, h) {}
     bool screenshot(World& w, const std::string& file, std::string& err) override {
-        if (!frame_) frame_ = std::make_unique<OffscreenFrame>(w_, h_);
-        return frame_->draw(w, err) && frame_->savePng(file, err);
+        return frame_.draw(w, err) && frame_.savePng(file, err);
     }
 
   private:
-    int w_, h_;
-    std::unique_ptr<OffscreenFrame> frame_;
+    OffscreenFrame frame_; // its surface is made at the first screenshot
 };
 
 } // namespace

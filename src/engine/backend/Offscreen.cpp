@@ -18,6 +18,10 @@ struct OffscreenFrame::Impl {
     SDL_Surface* surface = nullptr;
     std::unique_ptr<SoftSink> sink;
     DrawList list;
+    SoftSink& sinkOnce() {
+        if (!sink) sink = std::make_unique<SoftSink>(threads);
+        return *sink;
+    }
     ~Impl() {
         sink.reset();
         if (surface) SDL_FreeSurface(surface);
@@ -32,29 +36,21 @@ OffscreenFrame::OffscreenFrame(int width, int height, int threads) : impl_(std::
 
 OffscreenFrame::~OffscreenFrame() = default;
 
-// The surface and its sink, made once.
-static bool ready(OffscreenFrame::Impl& m, std::string& err) {
-    if (m.surface) return true;
-    m.surface = SDL_CreateRGBSurfaceWithFormat(0, m.w, m.h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!m.surface) {
-        err = std::string("cannot make a surface to draw into: ") + SDL_GetError();
-        return false;
-    }
-    m.sink = std::make_unique<SoftSink>(m.threads);
-    return true;
-}
-
+// Measuring needs only the sink's fonts, not the surface.
 Vec2 OffscreenFrame::measureText(const std::string& text, int fontSize, bool outlined, float boxWidth,
                                  int& lineCount) {
-    std::string err;
     lineCount = 0;
-    if (!ready(*impl_, err)) return {-1, -1};
-    return impl_->sink->measureText(text, fontSize, outlined, int(std::lround(boxWidth)), lineCount);
+    return impl_->sinkOnce().measureText(text, fontSize, outlined, int(std::lround(boxWidth)), lineCount);
 }
 
 bool OffscreenFrame::draw(const World& w, std::string& err) {
     Impl& m = *impl_;
-    if (!ready(m, err)) return false;
+    if (!m.surface) m.surface = SDL_CreateRGBSurfaceWithFormat(0, m.w, m.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!m.surface) {
+        err = std::string("cannot make a surface to draw into: ") + SDL_GetError();
+        return false;
+    }
+    m.sinkOnce();
     buildDrawList(w, Viewport::fit(m.w, m.h), SpriteCatalog::shared(), m.list);
     m.sink->prepare(w, m.list.viewport.scale);
     m.sink->draw(m.list, {static_cast<uint32_t*>(m.surface->pixels), m.surface->w, m.surface->h, m.surface->pitch / 4});

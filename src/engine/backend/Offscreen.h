@@ -39,9 +39,8 @@ class OffscreenFrame {
     // boxWidth wide, and its lines; {-1, -1} when no font can be opened.
     Vec2 measureText(const std::string& text, int fontSize, bool outlined, float boxWidth, int& lineCount);
 
-    struct Impl; // the surface and its sink
-
   private:
+    struct Impl; // the surface and its sink, each made when first needed
     std::unique_ptr<Impl> impl_;
 };
 

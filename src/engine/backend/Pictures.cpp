@@ -68,11 +68,9 @@ void PictureStore::prepare(const World& w, float scale) {
 }
 
 void PictureStore::releaseAll() {
-    for (auto& [name, s] : sprites_)
-        if (s.ok) release(s.p);
+    releaseSprites(nullptr);
     for (auto& [key, t] : texts_)
         if (t.ok) release(t.p);
-    sprites_.clear();
     texts_.clear();
 }
 
@@ -219,10 +217,15 @@ static std::vector<std::string> layoutLines(TTF_Font* f, const std::string& text
     return lines;
 }
 
+// The width of a text's outline at a font size: measured and drawn alike.
+static int outlinePx(int px) {
+    return std::max(1, px / 14);
+}
+
 Vec2 PictureStore::measureText(const std::string& text, int px, bool outlined, int wrap, int& lineCount) {
     lineCount = 0;
     px = std::max(1, px);
-    int outline = outlined ? std::max(1, px / 14) : 0;
+    int outline = outlined ? outlinePx(px) : 0;
     TTF_Font* fill = font(px, 0);
     if (!fill) return {-1, -1};
     auto lines = layoutLines(fill, text, std::max(1, wrap));
@@ -239,7 +242,7 @@ Vec2 PictureStore::measureText(const std::string& text, int px, bool outlined, i
 
 // The run's lines, wrapped and aligned, outlined when it has an outline; null without a font.
 SDL_Surface* PictureStore::render(const TextKey& key) {
-    int outline = key.outline ? std::max(1, key.px / 14) : 0;
+    int outline = key.outline ? outlinePx(key.px) : 0;
     TTF_Font* fill = font(key.px, 0);
     TTF_Font* edge = outline ? font(key.px, outline) : nullptr;
     if (!fill || (outline && !edge)) return nullptr;

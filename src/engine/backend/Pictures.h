@@ -60,7 +60,6 @@ class PictureStore {
     // quarter of the texels), again when it grows or shrinks by half; after a change of scene,
     // the sprites no loaded object can draw are freed.
     void prepare(const World& w, float scale);
-    size_t decodedSprites() const { return sprites_.size(); }
 
   protected:
     // Takes over s (ARGB8888) as p; false when it cannot (s is freed either way).

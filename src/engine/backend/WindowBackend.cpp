@@ -115,7 +115,6 @@ bool WindowBackend::openPresenter(std::string& err) {
             why = renderer_ ? " (" + (gl.empty() ? std::string(info.name) : gl) + " draws in software)" : " (no renderer)";
             if (renderer_) SDL_DestroyRenderer(renderer_);
             renderer_ = nullptr;
-            software = true;
         } else if (!renderer_) {
             err = std::string("cannot draw into the window: ") + SDL_GetError();
             return false;
@@ -277,7 +276,6 @@ bool WindowBackend::presentSoftware(PixelRect damage) {
         return false;
     }
     if (s->w != next_.viewport.targetW || s->h != next_.viewport.targetH) return false; // resized under us
-    if (redraw_) damage = {0, 0, s->w, s->h};
     if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
     soft_->draw(next_, {static_cast<uint32_t*>(s->pixels), s->w, s->h, s->pitch / 4}, damage);
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);

@@ -43,7 +43,7 @@ class WindowBackend : public Backend {
     bool openPresenter(std::string& err);
     void outputSize(int& w, int& h) const; // in pixels, which hi-DPI windows have more of than points
     Viewport viewport() const;
-    // Draws next_ into the window surface inside damage (all of it when redraw_) and shows it.
+    // Draws next_ into the window surface inside damage and shows it.
     bool presentSoftware(PixelRect damage);
     Vec2 fromWindow(float x, float y) const; // window points to reference pixels
 
