@@ -51,14 +51,7 @@ const Option kOptions[] = {
          o.seconds = n;
      }},
     {"--seed", "N", "seed of every random choice (default: from the clock)",
-     [](Options& o, const std::string& v) {
-         char* end = nullptr;
-         errno = 0;
-         unsigned long long s = std::strtoull(v.c_str(), &end, 10);
-         if (v.empty() || *end || errno || v[0] == '-')
-             throw InputError("--seed needs a whole number, not '" + v + "'");
-         o.seed = s;
-     }},
+     [](Options& o, const std::string& v) { o.seed = readSeed(v, "--seed"); }},
     {"--screenshot", "FILE", "with --headless: write a PNG of the last frame at exit",
      [](Options& o, const std::string& v) { o.screenshot = v; }},
     {"--size", "WxH", "with --headless: the size of screenshots in pixels (default 1080x1920)",
@@ -93,6 +86,14 @@ const Option kOptions[] = {
 };
 
 } // namespace
+
+uint64_t readSeed(const std::string& v, const std::string& name) {
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long s = std::strtoull(v.c_str(), &end, 10);
+    if (v.empty() || *end || errno || v[0] == '-') throw InputError(name + " needs a whole number, not '" + v + "'");
+    return s;
+}
 
 Options parseArgs(int argc, const char* const* argv) {
     Options o;

@@ -28,6 +28,9 @@ struct Options {
     std::optional<long> monkey;
 };
 
+// A seed, all of v a whole number that fits 64 bits; throws InputError "NAME needs ...".
+uint64_t readSeed(const std::string& v, const std::string& name);
+
 // Reads the command line; throws InputError for anything it does not understand.
 Options parseArgs(int argc, const char* const* argv);
 

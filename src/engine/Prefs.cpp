@@ -153,6 +153,7 @@ bool Prefs::open(const std::string& path) {
     if (why.empty()) return true;
     values_.clear();
     std::string to = moveAside(target_);
+    if (!to.empty() && onMovedAside) onMovedAside(path_, to);
     logError(kind + " " + path + " is corrupt (" + why + "); moved it to " +
              (to.empty() ? std::string("nowhere (rename failed)") : to) + " and started from empty preferences");
     return false;

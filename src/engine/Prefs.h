@@ -39,6 +39,9 @@ class Prefs {
     // Called with the file's path after every successful write (the web build copies the file
     // into the browser's storage there).
     static inline std::function<void(const std::string&)> onSaved;
+    // Called with the file's path and where a corrupt file was moved to (the web build keeps the
+    // stored copy under the new name too).
+    static inline std::function<void(const std::string& from, const std::string& to)> onMovedAside;
 
   private:
     bool save(std::string& err) const;

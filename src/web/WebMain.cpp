@@ -7,6 +7,7 @@
 // Depends on the engine, the game, the autoplay bot, the scenario scripts, emscripten and
 // src/web/pairtales.js.
 #include "app/Autoplay.h"
+#include "app/Options.h"
 #include "app/Scenario.h"
 #include "engine/Backend.h"
 #include "engine/DrawList.h"
@@ -153,21 +154,14 @@ EMSCRIPTEN_KEEPALIVE int pt_web_start(const char* scene, const char* seed, const
         if (!game->backend) throw InputError(err);
         World& world = game->world;
         world.backend = game->backend.get();
-        if (*seed) {
-            char* end = nullptr;
-            world.seed = std::strtoull(seed, &end, 10);
-            if (*end || seed[0] == '-')
-                throw InputError(std::string("seed needs a whole number, not '") + seed + "'");
-        } else {
-            world.seed = uint64_t(emscripten_get_now() * 1000);
-        }
+        world.seed = *seed ? readSeed(seed, "seed") : uint64_t(emscripten_get_now() * 1000);
         world.rng.seed(world.seed);
         journal().write("run", {{"seed", world.seed}, {"fps", kFps}, {"headless", false}});
         // A bot never plays on the player's own progress: it gets a folder that is not stored.
         std::string prefsFile = autoplay ? "/tmp/bot/prefs.json" : Prefs::defaultPath();
-        webStorageRestore(std::filesystem::path(prefsFile).parent_path().string(), !autoplay);
-        if (!world.prefs.open(prefsFile)) webStorageKeepCorrupt(prefsFile);
         auto dir = std::filesystem::path(prefsFile).parent_path();
+        webStorageRestore(dir.string(), !autoplay);
+        world.prefs.open(prefsFile);
         AdMediation::Instance().configure("", (dir / "ads-sdk.json").string());
         ConsentService::Instance().configure("", (dir / "consent-sdk.json").string());
         world.loadBuildList(assetPath("scenes/build.json"));

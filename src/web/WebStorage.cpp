@@ -20,18 +20,10 @@ void webStorageRestore(const std::string& dir, bool persistent) {
     if (!persistent) return;
     pt_js_store_restore(dir.c_str());
     Prefs::onSaved = [](const std::string& path) { pt_js_store_save(path.c_str()); };
-}
-
-void webStorageKeepCorrupt(const std::string& file) {
-    // Prefs moved the file to FILE.corrupt-N; find the newest and copy the stored text there.
-    std::string newest;
-    for (int i = 1; i < 1000; ++i) {
-        std::error_code ec;
-        std::string aside = file + ".corrupt-" + std::to_string(i);
-        if (!std::filesystem::exists(aside, ec)) break;
-        newest = aside;
-    }
-    if (!newest.empty()) pt_js_store_copy(file.c_str(), newest.c_str());
+    // A corrupt store moved aside keeps its stored text under the new name too.
+    Prefs::onMovedAside = [](const std::string& from, const std::string& to) {
+        pt_js_store_copy(from.c_str(), to.c_str());
+    };
 }
 
 } // namespace pt

@@ -12,9 +12,8 @@
 namespace pt {
 
 // Writes the stored files of folder `dir` back into the virtual file system and, when
-// `persistent`, copies every later write of the game's stores into the browser's storage.
+// `persistent`, copies every later write of the game's stores into the browser's storage, and
+// keeps the stored copy of a store found corrupt under the name it was moved aside to.
 void webStorageRestore(const std::string& dir, bool persistent);
-// A stored file that turned out corrupt was moved aside: keep its stored copy beside it too.
-void webStorageKeepCorrupt(const std::string& file);
 
 } // namespace pt
