@@ -83,7 +83,7 @@ bool spriteExists(const std::string& name) {
 
 bool soundClipExists(const std::string& clip) {
     std::error_code ec;
-    return fs::exists(assetPath("sounds/" + clip + ".wav"), ec);
+    return fs::exists(soundAssetPath(clip), ec);
 }
 
 // Where an object was written: the template file for the roots a scene takes from templates.
@@ -166,7 +166,7 @@ Affine restMatrix(const Object& o) {
         if (s.y == 0) s.y = 1;
         m = Affine::trs(p->localPosition, p->localEuler.z, s) * m;
     }
-    return Affine{1, 0, 0, -1, 540, 960} * m;
+    return Affine{1, 0, 0, -1, kScreenW / 2, kScreenH / 2} * m;
 }
 
 ScreenRect restRect(const Object& o, Vec2 size) {

@@ -1,14 +1,14 @@
 // BS.1770 loudness meter; see loudness.hpp.
 #include "loudness.hpp"
 
+#include "dsp.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace synth {
 namespace {
-
-constexpr double kPiL = 3.14159265358979323846;
 
 // One biquad section, direct form I.
 struct Biquad {
@@ -28,7 +28,7 @@ struct Biquad {
 // the analogue prototypes; at 48 kHz they give the coefficients printed in the standard.
 Biquad shelf(int rate) {
     const double f0 = 1681.974450955533, gain_db = 3.999843853973347, q = 0.7071752369554196;
-    const double k = std::tan(kPiL * f0 / rate);
+    const double k = std::tan(kPi * f0 / rate);
     const double vh = std::pow(10.0, gain_db / 20.0);
     const double vb = std::pow(vh, 0.4996667741545416);
     const double a0 = 1.0 + k / q + k * k;
@@ -38,7 +38,7 @@ Biquad shelf(int rate) {
 
 Biquad highpass(int rate) {
     const double f0 = 38.13547087602444, q = 0.5003270373238773;
-    const double k = std::tan(kPiL * f0 / rate);
+    const double k = std::tan(kPi * f0 / rate);
     const double a0 = 1.0 + k / q + k * k;
     return {1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
 }

@@ -31,7 +31,7 @@ struct SoundInfo {
 inline constexpr double kEffectLufs = -18.0;
 inline constexpr double kLoopLufs = -24.0;
 inline constexpr double kMusicVolume = 0.5;
-inline constexpr double kMusicLufs = -25.0 + 6.0206;  // -25 LUFS once played at kMusicVolume (-6.02 dB)
+inline constexpr double kMusicLufs = -25.0 + 6.0206;  // -25 LUFS once played at kMusicVolume: 20 log10(0.5) = -6.02 dB
 // No sample goes above this; louder peaks are rounded off by a soft limiter.
 inline constexpr double kCeilingDb = -1.0;
 

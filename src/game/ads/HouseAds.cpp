@@ -16,7 +16,7 @@ void gifAds::LoadAD() {
     int counter = prefs.getCount(ad1);
     if (counter < n - 1) {
         prefs.setInt(ad1, counter + 1);
-        numberAD = prefs.getCount(ad1);
+        numberAD = counter + 1;
     } else {
         prefs.setInt(ad1, 0);
     }

@@ -10,6 +10,7 @@
 #include "game/ads/AdsHandler.h"
 #include "game/feedback/SoundManager.h"
 #include "game/feedback/VibrationManager.h"
+#include "game/StoryTweens.h"
 
 namespace pt {
 
@@ -61,11 +62,11 @@ Sequence GameManager::LevelCompleteRoutine() {
     LevelCompletePanel->setActive(true);
     Ref<Object> c0 = &childAt(*LevelCompletePanel, 0), c1 = &childAt(*LevelCompletePanel, 1),
                 c2 = &childAt(*LevelCompletePanel, 2), replay = ReplayButton;
-    doScale(*c2, {1, 1, 1}, 0.3f).setEase(Ease::Linear).onComplete([c0, c1, c2, replay] {
-        doScale(*c2, {0, 0, 0}, 0.3f).setDelay(1).setEase(Ease::Linear).onComplete([c0, c1, replay] {
-            doScale(*c0, {1, 1, 1}, 0.3f).setEase(Ease::Linear);
-            doScale(*c1, {1, 1, 1}, 0.3f).setEase(Ease::Linear);
-            if (replay) doScale(*replay, {1, 1, 1}, 0.3f).setEase(Ease::Linear);
+    story::scale(*c2, {1, 1, 1}, 0.3f).onComplete([c0, c1, c2, replay] {
+        story::scale(*c2, {0, 0, 0}, 0.3f).setDelay(1).onComplete([c0, c1, replay] {
+            story::scale(*c0, {1, 1, 1}, 0.3f);
+            story::scale(*c1, {1, 1, 1}, 0.3f);
+            if (replay) story::scale(*replay, {1, 1, 1}, 0.3f);
         });
     });
     co_await wait(2);
@@ -76,7 +77,7 @@ Sequence GameManager::LevelCompleteRoutine() {
 Sequence GameManager::LevelFailRoutine() {
     LevelInfoPanel->setActive(false);
     co_await wait(1);
-    doScale(childAt(*LevelFailPanel, 0), {1, 1, 1}, 0.3f).setEase(Ease::Linear);
+    story::scale(childAt(*LevelFailPanel, 0), {1, 1, 1}, 0.3f);
     LevelFailPanel->setActive(true);
 }
 
@@ -148,8 +149,8 @@ void GameManager::loadBehindBar(const std::string& scene) {
     LevelFailPanel->setActive(false);
     LoadingScreen->setActive(true);
     Ref<GameManager> self = this;
-    doFillAmount(*LoadingBar, 0.7f, 0.7f).setEase(Ease::Linear).onComplete([self, scene] {
-        doFillAmount(*self->LoadingBar, 1, 0.3f).setEase(Ease::Linear).onComplete([self, scene] {
+    story::fillAmount(*LoadingBar, 0.7f, 0.7f).onComplete([self, scene] {
+        story::fillAmount(*self->LoadingBar, 1, 0.3f).onComplete([self, scene] {
             GameManager& gm = *self;
             gm.loading = false;
             gm.LevelInfoPanel->setActive(true);
@@ -186,10 +187,10 @@ void GameManager::ReplayLevel() {
     LevelInfoPanel->setActive(true);
     LoadingScreen->setActive(true);
     Ref<GameManager> self = this;
-    doFillAmount(*LoadingBar, 0.7f, 0.7f).setEase(Ease::Linear).onComplete([self] {
+    story::fillAmount(*LoadingBar, 0.7f, 0.7f).onComplete([self] {
         GameManager& gm = *self;
         gm.countLoad();
-        doFillAmount(*gm.LoadingBar, 1, 0.3f).setEase(Ease::Linear).onComplete([self] {
+        story::fillAmount(*gm.LoadingBar, 1, 0.3f).onComplete([self] {
             self->loading = false;
             self->LevelInfoPanel->setActive(true);
             self->LoadingScreen->setActive(false);

@@ -6,12 +6,14 @@
 #include "engine/Registry.h"
 #include "engine/World.h"
 #include "game/feedback/SoundManager.h"
+#include "game/StoryTweens.h"
 #include "platform/Overlay.h"
 
 namespace pt {
 
 // The level scenes of the build: Level0, Level1, ... up to the first one missing.
-int LevelList::levelCount() const {
+// The levels of the build list, counted once: the list does not change while the game runs.
+int LevelList::countLevels() const {
     int n = 0;
     while (n < kMaxLevels && world().hasScene("Level" + std::to_string(n)))
         ++n;
@@ -19,6 +21,7 @@ int LevelList::levelCount() const {
 }
 
 void LevelList::awake() {
+    levels_ = countLevels();
     build();
 }
 
@@ -26,7 +29,7 @@ void LevelList::awake() {
 void LevelList::build() {
     if (!grid) return;
     const Vec2 t = tileSize;
-    for (int i = 0; i < levelCount(); ++i) {
+    for (int i = 0; i < levels_; ++i) {
         Image& slot = overlay::image(*grid, "Tile" + std::to_string(i + 1), "ui_slot", t);
         Object& tile = slot.object();
         std::string picture = i < int(pictures.size()) ? pictures[size_t(i)] : "";
@@ -52,7 +55,7 @@ void LevelList::build() {
 
 bool LevelList::isOpen(int level) const {
     const Prefs& prefs = world().prefs;
-    int n = levelCount();
+    int n = levels_;
     if (level < 0 || level >= n) return false;
     return isSolved(prefs, level, n) || level == prefs.getInt("CurrentLevel") ||
            (level > 0 && isSolved(prefs, level - 1, n));
@@ -60,7 +63,7 @@ bool LevelList::isOpen(int level) const {
 
 // Stars and locks as the stored progress says.
 void LevelList::refresh() {
-    int n = levelCount();
+    int n = levels_;
     for (int i = 0; i < int(tiles_.size()); ++i) {
         Object* tile = tiles_[size_t(i)].get();
         if (!tile) continue;
@@ -92,7 +95,7 @@ void LevelList::tapTile(int level) {
     if (!isOpen(level)) {
         // A short shake, back to straight: four swings of 8 degrees.
         tile->localEuler = {0, 0, 0};
-        doLocalRotate(*tile, {0, 0, 8}, 0.05f).setEase(Ease::Linear).setLoops(4, LoopType::Yoyo);
+        story::localRotate(*tile, {0, 0, 8}, 0.05f).setLoops(4, LoopType::Yoyo);
         SoundManager::i->Play("locked");
         return;
     }

@@ -36,7 +36,8 @@ class LevelList : public Component {
     void build();
     void refresh();
     void tapTile(int level);
-    int levelCount() const;
+    int countLevels() const;
+    int levels_ = 0;
     std::vector<Ref<Object>> tiles_;
 };
 

@@ -1,6 +1,7 @@
 // Links: reading links.json.
 #include "Links.h"
 
+#include "engine/AssetCache.h"
 #include "engine/Journal.h"
 #include "engine/World.h"
 
@@ -15,14 +16,18 @@ std::string linksFile() {
     return assetPath("scenes/links.json");
 }
 
-static nlohmann::json readLinks() {
-    std::ifstream in(linksFile());
-    if (!in) throw std::runtime_error(linksFile() + ": cannot open the links file");
-    try {
-        return nlohmann::json::parse(in);
-    } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error(linksFile() + ": " + e.what());
-    }
+// Parsed once per world, like the other data files; a file that cannot be read is tried again.
+static const nlohmann::json& readLinks() {
+    static AssetCache<nlohmann::json> links;
+    return links.get(linksFile(), [](const std::string& file) {
+        std::ifstream in(file);
+        if (!in) throw std::runtime_error(file + ": cannot open the links file");
+        try {
+            return nlohmann::json::parse(in);
+        } catch (const nlohmann::json::exception& e) {
+            throw std::runtime_error(file + ": " + e.what());
+        }
+    });
 }
 
 static bool webAddress(const std::string& s) {
@@ -32,7 +37,7 @@ static bool webAddress(const std::string& s) {
 std::string link(const std::vector<std::string>& keys) {
     std::string path;
     try {
-        nlohmann::json j = readLinks();
+        const nlohmann::json& j = readLinks();
         const nlohmann::json* at = &j;
         for (auto& k : keys) {
             path += "/" + k;
@@ -50,7 +55,7 @@ std::string link(const std::vector<std::string>& keys) {
 }
 
 std::vector<std::string> linkProblems() {
-    nlohmann::json j = readLinks();
+    const nlohmann::json& j = readLinks();
     std::vector<std::string> out;
     if (!j.is_object()) return {"/: expected a JSON object"};
     auto address = [&](const nlohmann::json& v, const std::string& path) {

@@ -12,10 +12,10 @@ namespace pt {
 Affine screenMatrix(const Object& o) {
     if (canvasOf(o)) return uiToScreen(o);
     Camera* cam = Camera::main();
-    if (!cam) return Affine{1, 0, 0, -1, 540, 960} * o.worldMatrix();
+    if (!cam) return Affine{1, 0, 0, -1, kScreenW / 2, kScreenH / 2} * o.worldMatrix();
     Vec3 c = cam->object().position();
     float ppu = cam->pixelsPerUnit();
-    return Affine{ppu, 0, 0, -ppu, 540 - c.x * ppu, 960 + c.y * ppu} * o.worldMatrix();
+    return Affine{ppu, 0, 0, -ppu, kScreenW / 2 - c.x * ppu, kScreenH / 2 + c.y * ppu} * o.worldMatrix();
 }
 
 ScreenRect screenRect(const Object& o, Vec2 center, Vec2 size) {
@@ -37,7 +37,7 @@ ScreenRect screenRect(const Affine& m, Vec2 center, Vec2 size) {
 
 ScreenRect bannerStrip(int edge) {
     const float h = AdMediation::kBannerHeight;
-    return edge == 0 ? ScreenRect{0, 0, 1080, h} : ScreenRect{0, 1920 - h, 1080, 1920};
+    return edge == 0 ? ScreenRect{0, 0, kScreenW, h} : ScreenRect{0, kScreenH - h, kScreenW, kScreenH};
 }
 
 int bannerEdgeNow() {

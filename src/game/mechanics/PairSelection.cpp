@@ -33,7 +33,7 @@ void PairSelection::ShowNoCross() {
     cross->localScale = {0.3f, 0.3f, 1};
     doScale(*cross, {1, 1, 1}, 0.15f).setEase(Ease::OutBack);
     Ref<Object> gone = cross;
-    doScale(*cross, {0, 0, 1}, 0.15f).setDelay(0.85f).setEase(Ease::Linear).onComplete([this, gone] {
+    story::scale(*cross, {0, 0, 1}, 0.15f).setDelay(0.85f).onComplete([this, gone] {
         if (gone) world().destroy(gone.get());
     });
     for (auto& who : NoReaction) {
