@@ -3,6 +3,7 @@
 // taken from the build list, so new levels are measured as they arrive. Also the tween runner
 // at 1,000 and 100,000 live tweens.
 #include "bench_world.h"
+#include "../tests/build_tree_data.h"
 #include "engine/backend/Offscreen.h"
 
 #include <benchmark/benchmark.h>
@@ -60,7 +61,8 @@ void tweens(benchmark::State& state) {
 BENCHMARK(tweens)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 const bool registered = [] {
-    BenchWorld probe; // registers the types
+    pointAtBuildTreeData(); // this may run before that file's own initialiser does
+    BenchWorld probe;       // registers the types
     World& w = *probe.world;
     w.loadBuildList(assetPath("scenes/build.json"));
     for (auto& name : w.buildList()) {
