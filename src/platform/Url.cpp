@@ -5,7 +5,7 @@
 #include "engine/World.h"
 
 #ifdef __EMSCRIPTEN__
-extern "C" int pt_js_open_url(const char* url); // src/web/pairtales.js: a new tab, noopener
+extern "C" int pt_js_open_url(const char* url); // web/src/pairtales.js: a new tab, noopener
 #else
 #include <spawn.h>
 #include <sys/wait.h>

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 extern "C" {
-// Provided by src/web/pairtales.js.
+// Provided by web/src/pairtales.js.
 int pt_js_store_restore(const char* dir);
 void pt_js_store_save(const char* path);
 void pt_js_store_copy(const char* from, const char* to);

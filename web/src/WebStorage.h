@@ -4,7 +4,7 @@
 // it). At start the stored files are written back into their folder before anything opens them.
 // When the browser refuses to store (private mode, quota), the game runs on, the page and the
 // console say so once, and what was stored before is left as it was.
-// Depends on src/web/pairtales.js.
+// Depends on web/src/pairtales.js.
 #pragma once
 
 #include <string>

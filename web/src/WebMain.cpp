@@ -5,7 +5,7 @@
 // still. The test interface of the page (window.pairtales) reads the journal, the dump, the
 // preferences and screen points through the pt_web_* functions here.
 // Depends on the engine, the game, the autoplay bot, the scenario scripts, emscripten and
-// src/web/pairtales.js.
+// web/src/pairtales.js.
 #include "app/Autoplay.h"
 #include "app/Options.h"
 #include "app/Scenario.h"
@@ -16,7 +16,7 @@
 #include "game/GameTypes.h"
 #include "platform/AdMediation.h"
 #include "platform/ConsentService.h"
-#include "web/WebStorage.h"
+#include "WebStorage.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -33,7 +33,7 @@
 using namespace pt;
 
 extern "C" {
-// Provided by src/web/pairtales.js.
+// Provided by web/src/pairtales.js.
 void pt_js_first_frame();
 void pt_js_fatal(const char* message);
 void pt_js_finished(int status, const char* report);
