@@ -121,6 +121,31 @@ TEST_F(Ads, ShuffleAlternatesNetworksByTheStoredCounter) {
     EXPECT_EQ(count("log", "text", "Vexa ad"), 1u);
 }
 
+// A request that names no network is served by one all the same, and its card says which.
+TEST_F(Ads, EveryCardNamesTheNetworkThatServesIt) {
+    placeCoordinator();
+    auto& a = AdsHandler::Instance();
+    std::vector<std::string> labels;
+    auto showAndClose = [&](auto show) {
+        show();
+        Object* label = world->findPath("/AdCard/Panel/Label");
+        ASSERT_TRUE(label);
+        labels.push_back(label->getComponent<Text>()->text);
+        AdMediation::Instance().closeCard(true);
+        step();
+    };
+    for (int k = 0; k < 3; ++k)
+        showAndClose([&] { a.ShowIntestitial(); });
+    showAndClose([&] { a.ShowRewardedVideo(); });
+    showAndClose([&] { a.ShowIntestitialVexa(); });
+    std::vector<std::string> networks;
+    for (auto& e : ads("open"))
+        networks.push_back(e.value("network", ""));
+    EXPECT_EQ(networks, (std::vector<std::string>{"admob", "chartboost", "vexa", "admob", "vexa"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"from AdMob", "from Chartboost", "from Vexa", "from AdMob",
+                                                "from Vexa"}));
+}
+
 TEST_F(Ads, BannerRules) {
     placeCoordinator(true, true);
     auto& a = AdsHandler::Instance();

@@ -118,7 +118,7 @@ TEST(Level0, WrongPairFliesBackAndClearsTheSelection) {
     EXPECT_FALSE(r.component("/Manager", "GameManager")["isLevelPause"].get<bool>());
 }
 
-// A wrong pair says "no" on screen: a cross over the two items while they wait at the staging
+// A wrong pair says "no" on screen: a cross beside the two items while they wait at the staging
 // point, gone (not just hidden) by the time they are home.
 TEST(Level0, WrongPairShowsACrossUntilTheItemsFlyBack) {
     const std::string cross = "/LevelCanvas/StagingPoint/NoMatchCross";
@@ -137,6 +137,37 @@ TEST(Level0, WrongPairShowsACrossUntilTheItemsFlyBack) {
     auto ok = right.run("wait 0.1\ntap " + kShower + "\ntap " + kTap + "\nwait 0.5\n");
     ASSERT_EQ(ok.status, 0) << ok.err;
     EXPECT_TRUE(ok.object(cross).is_null()) << "a right pair shows no cross";
+}
+
+// The cross leaves the wrong items in sight: beside them (towards the middle of the screen) or,
+// where a level says so, above or below them; never over them, never off the screen.
+TEST(Level0, TheCrossStandsBesideTheWrongItemsNotOverThem) {
+    struct Case {
+        const char* scene;
+        std::string a, b;
+        int dx, dy; // the side it must stand on
+    };
+    for (const Case& c : {Case{"Level0", kFan, item("Button5", "Balloon"), 0, 1},
+                          Case{"Level2", item("Button4", "Chili"), item("Button5", "Firewood"), 1, 0},
+                          Case{"Level6", item("Button5", "Tyre"), item("Button6", "FuelCan"), 0, -1}}) {
+        SCOPED_TRACE(c.scene);
+        harness::Game g;
+        auto r = g.run("wait 0.1\ntap " + c.a + "\ntap " + c.b + "\nwait 0.6\n", {"--scene", c.scene});
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto cross = r.object("/LevelCanvas/StagingPoint/NoMatchCross");
+        ASSERT_FALSE(cross.is_null());
+        auto at = [](const json& o, int k) { return o["worldPosition"][k].get<double>(); };
+        const double half =
+            0.5 * r.component("/LevelCanvas/StagingPoint/NoMatchCross", "Image")["size"][0].get<double>();
+        for (const std::string& p : {c.a, c.b}) {
+            auto o = r.object(p);
+            const double itemHalf = 0.5 * r.component(p, "Image")["size"][0].get<double>();
+            double dx = at(cross, 0) - at(o, 0), dy = at(cross, 1) - at(o, 1);
+            EXPECT_TRUE(std::abs(dx) >= half + itemHalf || std::abs(dy) >= half + itemHalf) << p;
+            EXPECT_GT(dx * c.dx + dy * c.dy, 0) << p;
+        }
+        EXPECT_LE(std::abs(at(cross, 0)) + half, 540);
+    }
 }
 
 TEST(Level0, TapsAreIgnoredWhilePausedAndAcceptedAfterTheReset) {

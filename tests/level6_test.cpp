@@ -83,6 +83,22 @@ TEST(Level6, TheRightPairBringsOutTheLipstickAndRedLipsEndTheLevel) {
     EXPECT_TRUE(r.component("/Manager", "GameManager")["isLevelPause"].get<bool>());
 }
 
+// The drag hint is gone by the complete panel, also when the lipstick was picked up while it
+// was still growing (before the story would show the hint).
+TEST(Level6, TheDragHintIsHiddenAtTheEndWheneverTheDragBegan) {
+    for (double before : {1.6, 2.8}) {
+        SCOPED_TRACE(before);
+        harness::Game g;
+        auto r = g.run("wait 0.2\ntap " + kLipstick + "\ntap " + kMirror + "\nwait " +
+                           std::to_string(before) + "\npress lipstick\nmove " + kLips + "\nwait 1.6\n" +
+                           expectActive("/LipstickHint", false) + "release " + kLips + "\nwait 3.5\n" +
+                           expectActive("/Manager/Canvas/LevelCompletePanel", true) +
+                           expectActive("/LipstickHint", false),
+                       kLevel);
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+}
+
 // At 50 frames a second every frame has one physics step, so each step can be placed. A
 // release checks the colour after its own frame's step; the lipstick leaves the lips one step later.
 TEST(Level6, FiftyContactStepsDoNotEndTheLevelAndTheFiftyFirstDoes) {

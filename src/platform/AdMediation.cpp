@@ -10,22 +10,37 @@
 #include "engine/World.h"
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
 namespace pt {
 
-static const char* advertiserName(int a) {
-    switch (a) {
-    case 0:
-        return "admob";
-    case 3:
-        return "chartboost";
-    case 4:
-        return "vexa";
-    default:
-        return "unknown";
-    }
+// The networks behind the mediation: advertiser number, the name the journal gives, the name a
+// card shows. A mediated request is served by them in turn, as a waterfall that rotates would.
+struct Network {
+    int advertiser;
+    const char* key;
+    const char* title;
+};
+static constexpr Network kNetworks[] = {
+    {0, "admob", "AdMob"}, {3, "chartboost", "Chartboost"}, {4, "vexa", "Vexa"}};
+
+static std::string advertiserName(int a) {
+    for (const Network& n : kNetworks)
+        if (n.advertiser == a) return n.key;
+    return "network " + std::to_string(a);
+}
+
+static std::string advertiserTitle(int a) {
+    for (const Network& n : kNetworks)
+        if (n.advertiser == a) return n.title;
+    return "Network " + std::to_string(a);
+}
+
+int AdMediation::pickNetwork() {
+    const Network& n = kNetworks[size_t(mediated_++) % std::size(kNetworks)];
+    return n.advertiser;
 }
 
 AdMediation& AdMediation::Instance() {
@@ -42,6 +57,7 @@ void AdMediation::reset() {
     banner_ = nullptr;
     bannerEdge_ = -1;
     rewardDone_ = nullptr;
+    mediated_ = 0;
 }
 
 void AdMediation::configure(const std::string& file, const std::string& storeFile) {
@@ -56,7 +72,8 @@ void AdMediation::configure(const std::string& file, const std::string& storeFil
         const nlohmann::json& v = it.value();
         auto num = [&](double& out) {
             if (!jsonSeconds(v))
-                throw std::runtime_error(file + ": '" + k + "' must be a number of seconds from 0 to 1000000");
+                throw std::runtime_error(file + ": '" + k +
+                                         "' must be a number of seconds from 0 to 1000000");
             out = v.get<double>();
         };
         auto flag = [&](bool& out) {
@@ -87,8 +104,7 @@ void AdMediation::configure(const std::string& file, const std::string& storeFil
             if (v != "top" && v != "bottom")
                 throw std::runtime_error(file + ": 'bannerPosition' must be \"top\", \"bottom\" or null");
             cfg_.bannerPosition = v == "top" ? 0 : 1;
-        }
-        else
+        } else
             throw std::runtime_error(file + ": unknown setting '" + k + "'");
     }
 }
@@ -133,10 +149,11 @@ void AdMediation::openCard(const std::string& kind, int advertiser, std::functio
     overlay::remove(card_.get());
     Object& root = overlay::make("AdCard", 100, 0.8f);
     Object& panel = overlay::image(root, "Panel", "ui_settings_panel", {860, 900}).object();
-    overlay::label(panel, "Label",
-                   (kind == "rewarded" ? "Rewarded video\n" : "Advert\n") +
-                       std::string(advertiserName(advertiser)),
-                   {700, 300}, 64);
+    // The kind in the card's header band, the network that serves it in the body.
+    overlay::label(panel, "Title", kind == "rewarded" ? "Rewarded video" : "Advert", {700, 110}, 64,
+                   {0, 372, 0}, {1, 1, 1, 1})
+        .outline = {0.23f, 0.16f, 0.23f, 1};
+    overlay::label(panel, "Label", "from " + advertiserTitle(advertiser), {700, 200}, 64, {0, 40, 0});
     Text& ct = overlay::label(panel, "Countdown", "", {700, 120}, 56, {0, -220, 0});
     overlay::button(panel, "CloseButton", "ui_close", {120, 120}, {380, 400, 0}, "", root, "AdCard.Close");
     auto* card = root.addComponent<AdCard>();
@@ -173,7 +190,7 @@ void AdMediation::closeCard(bool byPlayer) {
 
 void AdMediation::showInterstitial() {
     journal().write("ad", {{"op", "showInterstitial"}, {"type", "interstitial"}});
-    if (isInterstitialAvailable()) openCard("interstitial", -1, nullptr);
+    if (isInterstitialAvailable()) openCard("interstitial", pickNetwork(), nullptr);
 }
 
 void AdMediation::showInterstitial(int advertiser) {
@@ -195,7 +212,7 @@ void AdMediation::showRewarded(int advertiser, std::function<void(bool)> done) {
         if (done) World::guard([&] { done(false); }, "rewarded video callback");
         return;
     }
-    openCard("rewarded", advertiser, std::move(done));
+    openCard("rewarded", advertiser >= 0 ? advertiser : pickNetwork(), std::move(done));
 }
 
 void AdMediation::showBanner(int position, int type) {

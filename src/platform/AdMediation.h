@@ -2,7 +2,9 @@
 // One package object for the run. It keeps the user-consent decision in a store of its own,
 // becomes ready after a configured number of initialise calls (or seconds), shows interstitials
 // as a full-screen card with a close button, rewarded videos as a card with a countdown, and
-// banners as a strip at the top or bottom edge. Behaviour comes from a JSON file (--ads-config):
+// banners as a strip at the top or bottom edge. A request that names no network is served by
+// AdMob, Chartboost and Vexa in turn, and the card says which. Behaviour comes from a JSON file
+// (--ads-config):
 //   { "readyAfterAttempts": 2, "readyAfterSeconds": null, "interstitialFill": true,
 //     "rewardedFill": true, "rewardedSeconds": 5, "autoCloseSeconds": 1.0, "closeEarly": false,
 //     "failInitialise": false, "bannerPosition": null }
@@ -62,10 +64,15 @@ class AdMediation {
 
     // Called by the overlay's close button and timers.
     void closeCard(bool byPlayer);
+    // An interstitial or a rewarded video is on screen.
+    bool cardOnScreen() const { return bool(card_); }
     const AdConfig& config() const { return cfg_; }
 
   private:
     void openCard(const std::string& kind, int advertiser, std::function<void(bool)> done);
+    // The network that serves a mediated request (one after another).
+    int pickNetwork();
+    int mediated_ = 0;
     AdConfig cfg_;
     Prefs store_;
     int attempts_ = 0;

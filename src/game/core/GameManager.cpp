@@ -7,10 +7,11 @@
 #include "engine/Journal.h"
 #include "engine/Registry.h"
 #include "engine/World.h"
+#include "game/StoryTweens.h"
 #include "game/ads/AdsHandler.h"
 #include "game/feedback/SoundManager.h"
 #include "game/feedback/VibrationManager.h"
-#include "game/StoryTweens.h"
+#include "platform/AdMediation.h"
 
 namespace pt {
 
@@ -26,6 +27,30 @@ void GameManager::awake() {
     isLevelPause = false;
     isSound = true;
     isMusic = true;
+    if (instance.get() == this) restoreSettings();
+}
+
+void GameManager::restoreSettings() {
+    const Prefs& prefs = world().prefs;
+    isSound = prefs.getInt(kSoundOffKey) == 0;
+    isMusic = prefs.getInt(kMusicOffKey) == 0;
+    auto& v = VibrationManager::Instance();
+    v.isVibrate = prefs.getInt(kVibrationOffKey) == 0;
+    if (SoundImage) SoundImage->sprite = isSound ? SoundsEnabledSprite : SoundsDisabledSprite;
+    if (MusicImage) MusicImage->sprite = isMusic ? MusicEnabledSprite : MusicDisabledSprite;
+    if (VibrationImage)
+        VibrationImage->sprite = v.isVibrate ? VibrationEnabledSprite : VibrationDisabledSprite;
+}
+
+void GameManager::update() {
+    if (!world().backPressed() || loading) return;
+    // Outside a level (the menu) Back belongs to what the menu has open; over an advert the
+    // advert's own card has it.
+    if (!world().findFirst<LevelEssentials>() || AdMediation::Instance().cardOnScreen()) return;
+    if (settingsOpen)
+        CloseSettings();
+    else
+        OpenSettings();
 }
 
 void GameManager::UpdateCoin() {
@@ -123,6 +148,24 @@ void GameManager::hideCompleteButtons() {
     if (ReplayButton) ReplayButton->localScale = {0, 0, 0};
 }
 
+void GameManager::resetCompletePanel() {
+    Object& panel = *LevelCompletePanel;
+    for (size_t k = 0; k < panel.childCount(); ++k) {
+        Object& child = childAt(panel, k);
+        killTweens(child);
+        if (k <= 2) child.localScale = {0, 0, 0};
+    }
+    if (ReplayButton) ReplayButton->localScale = {0, 0, 0};
+    panel.setActive(false);
+}
+
+// "CurrentLevel" after this level: the descriptor's next level, or 0 after the last one.
+void GameManager::storeNextLevel() {
+    auto& le = need(world().findFirst<LevelEssentials>(), "the scene's LevelEssentials");
+    world().prefs.setInt("CurrentLevel", le.LevelIndex);
+    if (le.isLastLevel) world().prefs.setInt("CurrentLevel", 0);
+}
+
 void GameManager::LoadNextLevel() {
     loadBehindBar("");
 }
@@ -155,22 +198,14 @@ void GameManager::loadBehindBar(const std::string& scene) {
             gm.loading = false;
             gm.LevelInfoPanel->setActive(true);
             auto& prefs = gm.world().prefs;
-            const LevelEssentials* le = nullptr;
-            if (scene.empty()) {
-                le = &need(gm.world().findFirst<LevelEssentials>(), "the scene's LevelEssentials");
-                prefs.setInt("CurrentLevel", le->LevelIndex);
-            }
+            if (scene.empty()) gm.storeNextLevel();
             gm.LoadingBar->fillAmount = 0;
             gm.LoadingScreen->setActive(false);
             gm.countLoad();
-            if (!scene.empty()) {
+            if (!scene.empty())
                 gm.loadLevel(scene);
-            } else if (le->isLastLevel) {
-                prefs.setInt("CurrentLevel", 0);
-                gm.loadLevel("Level0");
-            } else {
+            else
                 gm.loadLevel("Level" + std::to_string(prefs.getCount("CurrentLevel")));
-            }
         });
     });
 }
@@ -223,10 +258,43 @@ void GameManager::CloseSettings() {
     isLevelPause = wasOpen ? pauseAtClose : false;
 }
 
+// Home from a level: the menu is loaded at once, so nothing of the level (a story, a level end)
+// goes on behind the bar, which fills over the menu as it does over a replayed level. Home from
+// a solved level (the finish camera is on from its end to the next load) stores the next level,
+// as Next would, so that Play goes on from there.
+void GameManager::GoHome() {
+    if (loading) return;
+    loading = true;
+    if (LevelFinishCamera->enabled()) storeNextLevel();
+    SoundManager::i->KillAllSounds(); // the level's loops stay behind; the music plays on
+    SoundManager::i->Play("uitap");
+    settingsOpen = false;
+    SettingsScreen->setActive(false);
+    hintbtn->setActive(false);
+    LevelInfoPanel->setActive(false);
+    isLevelPause = false;
+    LevelFinishCamera->setEnabled(false);
+    Confetti->setActive(false);
+    resetCompletePanel();
+    LevelFailPanel->setActive(false);
+    LoadingScreen->setActive(true);
+    World& w = world();
+    w.requestLoad(w.buildList().size() > 1 ? w.buildList()[1] : "Menu");
+    Ref<GameManager> self = this;
+    story::fillAmount(*LoadingBar, 0.7f, 0.7f).onComplete([self] {
+        story::fillAmount(*self->LoadingBar, 1, 0.3f).onComplete([self] {
+            self->loading = false;
+            self->LoadingBar->fillAmount = 0;
+            self->LoadingScreen->setActive(false);
+        });
+    });
+}
+
 void GameManager::SoundSettings() {
     SoundManager::i->Play("uitap");
     SoundImage->sprite = isSound ? SoundsDisabledSprite : SoundsEnabledSprite;
     isSound = !isSound;
+    world().prefs.setInt(kSoundOffKey, isSound ? 0 : 1);
 }
 
 void GameManager::MusicSettings() {
@@ -240,6 +308,7 @@ void GameManager::MusicSettings() {
         MusicImage->sprite = MusicEnabledSprite;
         isMusic = true;
     }
+    world().prefs.setInt(kMusicOffKey, isMusic ? 0 : 1);
 }
 
 void GameManager::VibrationSettings() {
@@ -252,6 +321,7 @@ void GameManager::VibrationSettings() {
         v.isVibrate = true;
         VibrationImage->sprite = VibrationEnabledSprite;
     }
+    world().prefs.setInt(kVibrationOffKey, v.isVibrate ? 0 : 1);
 }
 
 void GameManager::describe(TypeBuilder<GameManager>& b) {
@@ -293,6 +363,7 @@ void GameManager::describe(TypeBuilder<GameManager>& b) {
         .op("SoundSettings", &GameManager::SoundSettings)
         .op("MusicSettings", &GameManager::MusicSettings)
         .op("VibrationSettings", &GameManager::VibrationSettings)
+        .op("GoHome", &GameManager::GoHome)
         .readOnly("settingsOpen", &GameManager::settingsOpen);
 }
 

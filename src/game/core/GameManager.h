@@ -14,8 +14,15 @@ namespace pt {
 
 template <class T> class TypeBuilder;
 
+// The player's settings are kept between runs under these keys: 1 when switched off; absent
+// (or 0) means on, so a fresh install starts with everything on.
+inline constexpr const char* kSoundOffKey = "SoundOff";
+inline constexpr const char* kMusicOffKey = "MusicOff";
+inline constexpr const char* kVibrationOffKey = "VibrationOff";
+
 class GameManager : public Component {
   public:
+    GameManager() { needs_ = kNeedsUpdate; }
     static Ref<GameManager> instance;
 
     bool isLevelPause = false;
@@ -59,6 +66,9 @@ class GameManager : public Component {
     void SoundSettings();
     void MusicSettings();
     void VibrationSettings();
+    // The settings card's home button: back to the menu behind the loading bar. Nothing of the
+    // level is kept: no coins change, the level is not marked solved, "CurrentLevel" stays.
+    void GoHome();
 
     // The level's own writes of the pause flag and the hint button. While the settings panel is
     // open they are kept for its closing, so closing it brings back the level's state, not a guess.
@@ -70,13 +80,20 @@ class GameManager : public Component {
     void loadLevel(const std::string& sceneName);
 
     void awake() override;
+    // Back (Escape, the phone's Back key) in a level opens the settings card; Back again closes it.
+    void update() override;
     static void describe(TypeBuilder<GameManager>& b);
 
   private:
     void countLoad();
+    void storeNextLevel();
     void loadBehindBar(const std::string& scene);
     // Children 0 and 1 of the complete panel and its replay button back to scale 0.
     void hideCompleteButtons();
+    // The stored settings onto the flags and the toggles' faces.
+    void restoreSettings();
+    // The complete panel as it is before a level ends: its growing stopped, every child at scale 0.
+    void resetCompletePanel();
     bool settingsOpen = false;
     bool pauseAtClose = false, hintAtClose = false;
     bool loading = false; // a next-level or replay load is on its way

@@ -14,8 +14,11 @@ void PreMainMenu::awake() {
     if (privacyPolicyUrl.empty()) privacyPolicyUrl = link({"privacyPolicy"});
 }
 
+// The music as the player left it: not started when switched off (the setting is kept between
+// runs), and not started over when it is already playing (back from a level).
 void PreMainMenu::start() {
-    SoundManager::i->Play("bgmusic");
+    if (GameManager::instance->isMusic && !SoundManager::i->IsPlaying("bgmusic"))
+        SoundManager::i->Play("bgmusic");
 }
 
 void PreMainMenu::ClickLoad() {

@@ -68,6 +68,11 @@ void SoundManager::Pause(const std::string& name) {
     if (Sound* s = find(name)) s->source->pause();
 }
 
+bool SoundManager::IsPlaying(const std::string& name) {
+    Sound* s = find(name);
+    return s && s->source && s->source->isPlaying();
+}
+
 void SoundManager::KillAllSounds() {
     for (size_t k = 1; k < sounds.size(); ++k)
         sounds[k].source->stop();

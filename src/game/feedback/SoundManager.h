@@ -19,6 +19,8 @@ class SoundManager : public Component {
     void Stop(const std::string& name);
     void Pause(const std::string& name);
     void KillAllSounds();
+    // Whether the sound of that name is sounding now (false for a name not in the list).
+    bool IsPlaying(const std::string& name);
 
     // Registers and builds the audio sources. Done at creation rather than at start, so that the
     // sound manager is ready before any other script of its first scene starts and plays a sound.

@@ -3,7 +3,9 @@
 
 #include "engine/Tween.h"
 #include "game/StoryTweens.h"
+#include "game/core/Need.h"
 #include "game/feedback/SoundManager.h"
+#include "platform/DragTranslate.h"
 
 namespace pt {
 
@@ -18,7 +20,8 @@ Sequence LipStickLevel::Story(Object* o1, Object* o2) {
     story::scale(*LipStick, {1, 1, 1}, 0.7f);
     co_await wait(1);
 
-    LipstickHint->setActive(true); // the level ends in the drag phase
+    // The level ends in the drag phase; a player who already holds the lipstick needs no hint.
+    if (!component<DragTranslate>(*LipStick).enabled()) LipstickHint->setActive(true);
 }
 
 void LipStickLevel::describe(TypeBuilder<LipStickLevel>& b) {

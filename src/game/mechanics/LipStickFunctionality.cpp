@@ -48,6 +48,7 @@ void LipStickFunctionality::update() {
         if (rednessval >= 1.0f) {
             SoundManager::i->Play("femalesigh");
             islevelend = true;
+            LipstickHint->setActive(false);
             world().schedule(*this, 0.5f, [this] { Wait(); });
         }
     }

@@ -10,6 +10,9 @@
 #include "game/feedback/SoundManager.h"
 #include "game/feedback/VibrationManager.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace pt {
 
 void PairSelection::start() {
@@ -25,11 +28,23 @@ void PairSelection::GroupPlay(ParticleSystem& effect) {
     }
 }
 
-void PairSelection::ShowNoCross() {
+void PairSelection::ShowNoCross(const std::vector<Object*>& items) {
     Object* cross = world().instantiate("NoMatchCross");
     if (!cross) return;
     cross->setParent(parent.get());
-    cross->localPosition = {0, 0, 0};
+    // Beside the items, not over them, so that the player sees what was wrong: on the side
+    // towards the middle of the screen, level with them.
+    const float unit = std::max(1e-6f, std::abs(parent->lossyScale().x));
+    float half = 0;
+    for (Object* o : items)
+        if (auto* img = o->getComponent<Image>())
+            half = std::max(half, 0.5f * img->size.x * std::abs(o->lossyScale().x) / unit);
+    const Image* mark = cross->getComponent<Image>();
+    const float crossHalf = mark ? 0.5f * mark->size.x : 0;
+    Vec2 dir = NoCrossDirection;
+    if (dir.x == 0 && dir.y == 0) dir = {screenPointOf(*parent).x > kScreenW / 2 + 1 ? -1.f : 1.f, 0};
+    const float reach = half + crossHalf + kCrossGap;
+    cross->localPosition = {dir.x * reach, dir.y * reach, 0};
     cross->localScale = {0.3f, 0.3f, 1};
     doScale(*cross, {1, 1, 1}, 0.15f).setEase(Ease::OutBack);
     Ref<Object> gone = cross;
@@ -155,7 +170,7 @@ Sequence PairSelection::NotMatchLogic(Object* o1, Object* o2) {
     if (o2) childAt(*preparent2, preparent2->childCount() - 1).setSiblingIndex(0);
     GroupPlay(*magic);
     SoundManager::i->Play("shimmer");
-    ShowNoCross();
+    ShowNoCross(tryItems(o1, o2));
     Ref<Object> a = o1, b = o2;
     std::vector<Object*> items = tryItems(o1, o2);
     for (size_t k = 0; k < items.size(); ++k) {

@@ -35,6 +35,9 @@ class PairSelection : public Component {
     Ref<Object> selectionpanel;
     // The characters who shake their heads at a wrong pick (may be empty).
     std::vector<Ref<Object>> NoReaction;
+    // Where the cross of a wrong pick stands from the items: (0, 0) beside them towards the middle
+    // of the screen, or a direction ((0, 1) above, (0, -1) below) where beside would hide a face.
+    Vec2 NoCrossDirection{0, 0};
 
     void ObjectSelectFun(Object* selectedObj);
     void start() override;
@@ -79,9 +82,10 @@ class PairSelection : public Component {
     // Plays an effect once for each of its children, then the child's own effect.
     static void GroupPlay(ParticleSystem& effect);
     // The readable "no" of a wrong pick, shown by every level's not-match: a red cross pops up
-    // over the items at the staging point and shrinks away as they fly back (1 s later), and
+    // beside the items at the staging point and shrinks away as they fly back (1 s later), and
     // the NoReaction characters shake their heads (0.4 s, back where they stood).
-    void ShowNoCross();
+    void ShowNoCross(const std::vector<Object*>& items);
+    static constexpr float kCrossGap = 16; // between the items and the cross, canvas units
 
     Ref<Object> selectedObj1;
     Ref<Object> preparent1, preparent2;
@@ -97,6 +101,7 @@ class PairSelection : public Component {
             .field("Outlines", &PairSelection::Outlines)
             .field("selectionpanel", &PairSelection::selectionpanel)
             .field("NoReaction", &PairSelection::NoReaction)
+            .field("NoCrossDirection", &PairSelection::NoCrossDirection)
             .op("ObjectSelectFun", &PairSelection::ObjectSelectFun);
     }
     // The editable fields and the two-pick state, for every level of two picks a try.
