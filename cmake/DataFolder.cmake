@@ -1,9 +1,10 @@
 # The game's data folder in the build tree, ${PT_DATA_DIR} (build/assets), laid out as it is
 # installed (share/pairtales), so the game finds it next to itself and needs no baked-in path:
 #   scenes/ templates/ clips/   links to the source tree's folders (an edit shows without a build)
+#   strings/                    the same: one string table a language, and the list of languages
 #   sprites/                    PNG rasterised from assets/sprites/*.svg, and their index.txt
 #   sounds/                     WAV from the synthesiser (tools/synth)
-#   fonts/                      the one typeface, copied from Debian's fonts-dejavu-core
+#   fonts/                      glyph subsets of Debian's Noto fonts for the string tables (stack.txt)
 #   icons/pairtales.png         the window icon, from assets/icons/pairtales.svg
 # Also: ${PT_ICON_DIR} (build/icons/hicolor/SIZE/apps/) for the desktop, and the object library
 # pt_build_tree_data that points the build tree's own programs (tests, benchmarks, fuzzers) here.
@@ -16,7 +17,7 @@ set(PT_ICON_SIZES 16 24 32 48 64 128 256 512)
 set(PT_WINDOW_ICON_SIZE 64)
 
 file(MAKE_DIRECTORY ${PT_DATA_DIR})
-foreach(dir scenes templates clips)
+foreach(dir scenes templates clips strings)
   file(CREATE_LINK ${CMAKE_SOURCE_DIR}/assets/${dir} ${PT_DATA_DIR}/${dir} SYMBOLIC)
 endforeach()
 
@@ -64,19 +65,41 @@ foreach(size ${PT_ICON_SIZES})
   list(APPEND icon_files ${png})
 endforeach()
 
-# DejaVu is free (Bitstream Vera licence): the file and its licence travel with the game.
-find_file(PT_FONT_FILE DejaVuSans-Bold.ttf PATHS /usr/share/fonts/truetype/dejavu REQUIRED
-  DOC "the game's typeface (Debian: fonts-dejavu-core)")
-find_file(PT_FONT_LICENSE copyright PATHS /usr/share/doc/fonts-dejavu-core NO_DEFAULT_PATH
-  DOC "licence of the typeface (Debian: fonts-dejavu-core)")
-set(font_files ${PT_DATA_DIR}/fonts/DejaVuSans-Bold.ttf)
-add_custom_command(OUTPUT ${PT_DATA_DIR}/fonts/DejaVuSans-Bold.ttf
-  COMMAND ${CMAKE_COMMAND} -E copy ${PT_FONT_FILE} ${PT_DATA_DIR}/fonts/DejaVuSans-Bold.ttf
-  DEPENDS ${PT_FONT_FILE} VERBATIM)
+# Fonts: Noto (SIL Open Font Licence) cut down to the glyphs the string tables use, by
+# tools/fonts/subset.py with python3-fonttools. Stack order: a text is drawn by the first font that
+# has all of its characters (Latin and Cyrillic, then Arabic, then Japanese).
+find_file(PT_FONT_LATIN NotoSans-Bold.ttf PATHS /usr/share/fonts/truetype/noto REQUIRED
+  DOC "Latin and Cyrillic typeface (Debian: fonts-noto-core)")
+find_file(PT_FONT_ARABIC NotoSansArabic-Bold.ttf PATHS /usr/share/fonts/truetype/noto REQUIRED
+  DOC "Arabic typeface (Debian: fonts-noto-core)")
+find_file(PT_FONT_CJK NotoSansCJK-Bold.ttc PATHS /usr/share/fonts/opentype/noto REQUIRED
+  DOC "Japanese typeface (Debian: fonts-noto-cjk)")
+# A python3 that has fontTools: Debian's own, even when another python3 comes first on the PATH.
+foreach(candidate /usr/bin/python3 python3)
+  execute_process(COMMAND ${candidate} -c "import fontTools.subset" RESULT_VARIABLE no_fonttools
+    OUTPUT_QUIET ERROR_QUIET)
+  if(no_fonttools EQUAL 0)
+    set(PT_PYTHON3 ${candidate})
+    break()
+  endif()
+endforeach()
+if(NOT PT_PYTHON3)
+  message(FATAL_ERROR "no python3 with fontTools (Debian: python3-fonttools)")
+endif()
+file(GLOB STRING_TABLES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/strings/*.json)
+set(font_files ${PT_DATA_DIR}/fonts/latin.ttf ${PT_DATA_DIR}/fonts/arabic.ttf ${PT_DATA_DIR}/fonts/cjk.otf
+  ${PT_DATA_DIR}/fonts/stack.txt)
+add_custom_command(OUTPUT ${font_files}
+  COMMAND ${PT_PYTHON3} ${CMAKE_SOURCE_DIR}/tools/fonts/subset.py ${CMAKE_SOURCE_DIR}/assets/strings
+    ${PT_DATA_DIR}/fonts latin.ttf=${PT_FONT_LATIN} arabic.ttf@0.8=${PT_FONT_ARABIC} cjk.otf=${PT_FONT_CJK}:0
+  DEPENDS ${STRING_TABLES} ${CMAKE_SOURCE_DIR}/tools/fonts/subset.py ${PT_FONT_LATIN} ${PT_FONT_ARABIC} ${PT_FONT_CJK}
+  VERBATIM)
+find_file(PT_FONT_LICENSE copyright PATHS /usr/share/doc/fonts-noto-core NO_DEFAULT_PATH
+  DOC "licence of the typefaces (Debian: fonts-noto-core)")
 if(PT_FONT_LICENSE)
-  list(APPEND font_files ${PT_DATA_DIR}/fonts/DejaVu-LICENSE)
-  add_custom_command(OUTPUT ${PT_DATA_DIR}/fonts/DejaVu-LICENSE
-    COMMAND ${CMAKE_COMMAND} -E copy ${PT_FONT_LICENSE} ${PT_DATA_DIR}/fonts/DejaVu-LICENSE
+  list(APPEND font_files ${PT_DATA_DIR}/fonts/Noto-LICENSE)
+  add_custom_command(OUTPUT ${PT_DATA_DIR}/fonts/Noto-LICENSE
+    COMMAND ${CMAKE_COMMAND} -E copy ${PT_FONT_LICENSE} ${PT_DATA_DIR}/fonts/Noto-LICENSE
     DEPENDS ${PT_FONT_LICENSE} VERBATIM)
 endif()
 

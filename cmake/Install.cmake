@@ -1,6 +1,6 @@
 # Install rules: `cmake --install build --prefix PREFIX` lays the game out as
 #   PREFIX/bin/pairtales
-#   PREFIX/share/pairtales/{scenes,templates,clips,sprites,sounds,fonts,icons}/
+#   PREFIX/share/pairtales/{scenes,templates,clips,strings,sprites,sounds,fonts,icons}/
 #   PREFIX/share/applications/net.pairtales.PairTales.desktop
 #   PREFIX/share/icons/hicolor/SIZExSIZE/apps/net.pairtales.PairTales.png (and scalable/ SVG)
 #   PREFIX/share/metainfo/net.pairtales.PairTales.metainfo.xml
@@ -13,7 +13,7 @@ install(TARGETS pairtales RUNTIME DESTINATION bin)
 set(PT_RELEASE_DATE 2026-12-24)
 
 set(pt_share share/pairtales)
-foreach(dir scenes templates clips)
+foreach(dir scenes templates clips strings)
   # From the source tree: the build tree only holds links to these.
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/${dir} DESTINATION ${pt_share})
 endforeach()

@@ -18,6 +18,7 @@ PT_PACKAGES=(
   nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   librsvg2-bin espeak-ng fonts-dejavu-core
+  fonts-noto-core fonts-noto-cjk python3-fonttools
   xvfb xauth
   desktop-file-utils appstream
   clang libclang-rt-14-dev

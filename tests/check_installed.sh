@@ -26,7 +26,7 @@ app=net.pairtales.PairTales
 desktop="$prefix/share/applications/$app.desktop"
 for f in bin/pairtales "share/applications/$app.desktop" "share/metainfo/$app.metainfo.xml" \
   "share/icons/hicolor/48x48/apps/$app.png" "share/icons/hicolor/scalable/apps/$app.svg" \
-  share/pairtales/scenes/build.json share/pairtales/fonts/DejaVuSans-Bold.ttf \
+  share/pairtales/scenes/build.json share/pairtales/fonts/latin.ttf \
   share/pairtales/icons/pairtales.png share/pairtales/sprites/item_shower.png \
   share/pairtales/sprites/index.txt; do
   [[ -f "$prefix/$f" ]] || fail "$f is missing"

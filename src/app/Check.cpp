@@ -2,10 +2,12 @@
 #include "Check.h"
 
 #include "engine/Backend.h"
+#include "engine/Checked.h"
 #include "engine/Components.h"
 #include "engine/DataFolder.h"
 #include "engine/Physics2D.h"
 #include "engine/Registry.h"
+#include "engine/Strings.h"
 #include "engine/World.h"
 #include "engine/backend/Offscreen.h"
 #include "game/core/GameManager.h"
@@ -20,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -210,14 +213,18 @@ class SceneCheck {
     SceneCheck(Report& rep, OffscreenFrame& text, const Origins& org, World& w)
         : rep_(rep), text_(text), org_(org), w_(w) {}
 
-    void run() {
+    // Everything, in English; in another language only what its texts change.
+    void run(bool firstLanguage) {
         std::vector<Object*> all;
         w_.forEachObject([&](Object& o) { all.push_back(&o); });
         for (Object* o : all)
-            names(*o);
+            keys(*o);
         for (Object* o : all)
             texts(*o);
         guideTexts();
+        if (!firstLanguage) return;
+        for (Object* o : all)
+            names(*o);
         for (Object* o : all)
             onScreen(*o);
         banner(all);
@@ -230,9 +237,11 @@ class SceneCheck {
         Vec2 need = text_.measureText(text, t.fontSize, t.outline.a > 0, t.size.x, lines);
         if (need.x < 0) return ""; // no font on this machine: nothing to measure with
         if (need.x <= t.size.x + 1 && need.y <= t.size.y + 1) return "";
-        return q(text) + " does not fit " + box + " at " + std::to_string(t.fontSize) + " px: needs " +
-               px(need.x) + " x " + px(need.y) + " in " + std::to_string(lines) + " line" +
-               (lines == 1 ? "" : "s") + ", the box is " + px(t.size.x) + " x " + px(t.size.y);
+        const std::string& lang = strings().language().code;
+        return q(text) + (lang == "en" ? "" : " (" + lang + ")") + " does not fit " + box + " at " +
+               std::to_string(t.fontSize) + " px: needs " + px(need.x) + " x " + px(need.y) + " in " +
+               std::to_string(lines) + " line" + (lines == 1 ? "" : "s") + ", the box is " + px(t.size.x) +
+               " x " + px(t.size.y);
     }
 
     void texts(const Object& o) {
@@ -252,12 +261,30 @@ class SceneCheck {
         GameManager* gm = GameManager::instance.get();
         if (!le || !gm) return;
         const std::string file = org_.of(le->object());
-        for (auto [label, value, field] : {std::tuple{gm->LevelTitle.get(), le->LevelGuide, "LevelGuide"},
-                                           {gm->LevelName.get(), le->LevelName, "LevelName"}}) {
+        for (auto [label, field] :
+             {std::pair{gm->LevelTitle.get(), "LevelGuide"}, {gm->LevelName.get(), "LevelName"}}) {
+            const std::string value = label ? label->text : "";
             if (!label) continue;
             if (auto m = misfit(*label, value, label->object().path()); !m.empty())
                 rep_.problem(file, le->object().path(), std::string("LevelEssentials.") + field + " " + m);
         }
+    }
+
+    // A label's string id, and a level's guide, are ids of the English table.
+    void keys(const Object& o) {
+        if (strings().ids().empty()) return; // a data folder without tables: nothing to look up
+        auto known = [](const std::string& id) {
+            bool present = false;
+            strings().entry("en", id, &present);
+            return present;
+        };
+        if (auto* t = o.getComponent<Text>(); t && !t->key.empty() && !known(t->key))
+            rep_.problem(org_.of(o), o.path(),
+                         "Text.key " + q(t->key) + ": no such string id in " + strings().fileOf("en"));
+        if (auto* le = o.getComponent<LevelEssentials>(); le && !known(le->LevelGuide))
+            rep_.problem(org_.of(o), o.path(),
+                         "LevelEssentials.LevelGuide " + q(le->LevelGuide) + ": no such string id in " +
+                             strings().fileOf("en"));
     }
 
     void names(const Object& o) {
@@ -396,6 +423,37 @@ Origins originsOf(const std::string& sceneFile, const nlohmann::json& scene) {
     return org;
 }
 
+std::string codePoint(uint32_t c) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "U+%04X", unsigned(c));
+    return hex;
+}
+
+// Every language's table: each English id there, or null (English on purpose); no id that English
+// lacks; every text drawable by its font.
+void checkTables(Report& rep, OffscreenFrame& text) {
+    Strings& st = strings();
+    std::vector<std::string> ids = st.ids();
+    std::set<std::string> english(ids.begin(), ids.end());
+    for (auto& lang : st.languages()) {
+        const std::string file = st.fileOf(lang.code);
+        for (auto& id : ids) {
+            bool present = false;
+            auto t = st.entry(lang.code, id, &present);
+            if (!present)
+                rep.problem(file, id, "missing (write the text, or null to show the English on purpose)");
+            std::string shown = t ? *t : *st.entry("en", id);
+            if (size_t at = shown.find("{n}"); at != std::string::npos) shown.replace(at, 3, "0123456789");
+            for (uint32_t c : text.missingGlyphs(shown))
+                rep.problem(file, id, "no glyph for " + codePoint(c) + " in the font that draws " + q(shown));
+        }
+        for (auto& id : st.ids(lang.code))
+            if (!english.count(id)) rep.problem(file, id, "not an id of " + st.fileOf("en"));
+        for (uint32_t c : text.missingGlyphs(lang.name))
+            rep.problem(st.fileOf("languages"), lang.code, "no glyph for " + codePoint(c) + " in its name");
+    }
+}
+
 } // namespace
 
 int runCheck(std::ostream& out) {
@@ -419,6 +477,13 @@ int runCheck(std::ostream& out) {
     std::string err;
     auto backend = makeBackend(true, err);
     OffscreenFrame text;
+    try {
+        strings().languages();
+    } catch (const FileError& e) {
+        rep.unparsable(assetPath("strings"), e.what());
+        return 2;
+    }
+    checkTables(rep, text);
     fs::path scratch = fs::temp_directory_path() / ("pairtales-check-" + std::to_string(::getpid()));
     fs::create_directories(scratch, ec);
     std::vector<std::string> scenes;
@@ -432,28 +497,31 @@ int runCheck(std::ostream& out) {
         }
         scenes = probe.buildList();
     }
-    for (const std::string& name : scenes) {
-        std::string file = assetPath("scenes/" + name + ".json");
-        nlohmann::json sj;
-        if (!parses(file, rep, &sj)) continue;
-        World w;
-        w.backend = backend.get();
-        fs::remove(scratch / "prefs.json", ec);
-        w.prefs.open((scratch / "prefs.json").string());
-        AdMediation::Instance().configure("", (scratch / "ads-sdk.json").string());
-        w.loadBuildList(buildFile);
-        try {
-            w.loadNow(name);
-            w.step(1.0 / 60); // starts run: the level fills the manager's title banner
-        } catch (const SceneError& e) {
-            std::string what = e.what();
-            if (what.rfind(file + ": ", 0) == 0) what = what.substr(file.size() + 2);
-            rep.problem(file, "", what);
-            continue;
+    for (auto& lang : strings().languages())
+        for (const std::string& name : scenes) {
+            strings().setLanguage(lang.code);
+            std::string file = assetPath("scenes/" + name + ".json");
+            nlohmann::json sj;
+            if (!parses(file, rep, &sj)) continue;
+            World w;
+            w.backend = backend.get();
+            fs::remove(scratch / "prefs.json", ec);
+            w.prefs.open((scratch / "prefs.json").string());
+            AdMediation::Instance().configure("", (scratch / "ads-sdk.json").string());
+            w.loadBuildList(buildFile);
+            try {
+                w.loadNow(name);
+                w.step(1.0 / 60); // starts run: the level fills the manager's title banner
+            } catch (const SceneError& e) {
+                std::string what = e.what();
+                if (what.rfind(file + ": ", 0) == 0) what = what.substr(file.size() + 2);
+                rep.problem(file, "", what);
+                continue;
+            }
+            Origins org = originsOf(file, sj);
+            SceneCheck(rep, text, org, w).run(lang.code == "en");
         }
-        Origins org = originsOf(file, sj);
-        SceneCheck(rep, text, org, w).run();
-    }
+    strings().setLanguage("en");
     AdMediation::Instance().reset();
     fs::remove_all(scratch, ec);
     return rep.broken ? 2 : rep.problems ? 1 : 0;

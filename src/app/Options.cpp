@@ -65,6 +65,8 @@ const Option kOptions[] = {
          o.shotH = h;
          o.sized = true;
      }},
+    {"--lang", "CODE", "speak this language (en, es, pt-BR, fr, de, ru, ja, ar) whatever was chosen",
+     [](Options& o, const std::string& v) { o.lang = v; }},
     {"--ads-config", "FILE", "how the stand-in ad network behaves (JSON; see src/platform/AdMediation.h)",
      [](Options& o, const std::string& v) { o.adsConfig = v; }},
     {"--consent-config", "FILE",
@@ -91,7 +93,8 @@ uint64_t readSeed(const std::string& v, const std::string& name) {
     char* end = nullptr;
     errno = 0;
     unsigned long long s = std::strtoull(v.c_str(), &end, 10);
-    if (v.empty() || *end || errno || v[0] == '-') throw InputError(name + " needs a whole number, not '" + v + "'");
+    if (v.empty() || *end || errno || v[0] == '-')
+        throw InputError(name + " needs a whole number, not '" + v + "'");
     return s;
 }
 

@@ -17,7 +17,7 @@ struct Options {
     enum class Show { Nothing, Help, Version };
     Show show = Show::Nothing; // --help, --version: print that, exit 0, read no further
     bool headless = false;
-    std::string scene, script, journal, dump, prefs, screenshot, adsConfig, consentConfig;
+    std::string scene, script, journal, dump, prefs, screenshot, adsConfig, consentConfig, lang;
     int fps = 60;
     int shotW = 1080, shotH = 1920;
     bool sized = false;

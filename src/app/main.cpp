@@ -11,7 +11,9 @@
 #include "engine/DataFolder.h"
 #include "engine/Journal.h"
 #include "engine/Registry.h"
+#include "engine/Strings.h"
 #include "game/GameTypes.h"
+#include "game/core/Language.h"
 #include "platform/AdMediation.h"
 #include "platform/ConsentService.h"
 
@@ -112,6 +114,8 @@ int main(int argc, char** argv) {
             } catch (const std::runtime_error& e) {
                 throw InputError(e.what());
             }
+            if (!startLanguage(world, opt.lang, strings().fromSystem(std::getenv)))
+                throw InputError("unknown language '" + opt.lang + "' (one of " + languageCodes() + ")");
             world.loadBuildList(assetPath("scenes/build.json"));
             std::string first = opt.scene.empty() ? world.buildList().at(0) : opt.scene;
             if (world.buildIndexOf(first) < 0) throw InputError("unknown scene '" + first + "'");

@@ -7,6 +7,7 @@
 #include "Physics2D.h"
 #include "Registry.h"
 #include "SoundLength.h"
+#include "Strings.h"
 #include "World.h"
 
 #include <algorithm>
@@ -47,7 +48,19 @@ void Text::describe(TypeBuilder<Text>& b) {
         .field("color", &Text::color)
         .field("size", &Text::size)
         .field("align", &Text::align)
-        .field("outline", &Text::outline);
+        .field("outline", &Text::outline)
+        .field("key", &Text::key)
+        .field("keyArg", &Text::keyArg);
+}
+
+void Text::setKey(const std::string& id, const std::string& arg) {
+    key = id;
+    keyArg = arg;
+    relabel();
+}
+
+void Text::relabel() {
+    if (!key.empty()) text = strings().get(key, keyArg);
 }
 
 void ClickBinding::describe(Fields<ClickBinding>& f) {

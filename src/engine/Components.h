@@ -65,6 +65,12 @@ class Text : public Component {
     Vec2 size{400, 100};
     std::string align = "center"; // left, center, right
     Color outline{0, 0, 0, 0};    // drawn when alpha > 0
+    // A string id (Strings.h): the text is the current language's for it, "{n}" read as keyArg.
+    std::string key, keyArg;
+    // Gives the label an id and its text now.
+    void setKey(const std::string& id, const std::string& arg = "");
+    // The text of its id again (after a change of language); nothing for a label without one.
+    void relabel();
     static void describe(TypeBuilder<Text>& b);
 };
 
@@ -175,7 +181,7 @@ class ParticleSystem : public Component {
 // Keyframed clips and a tiny state machine, loaded from assets/clips/CONTROLLER.json.
 struct AnimTrack {
     std::vector<std::string> path; // names of the child path from the animator's object, none for itself
-    std::string prop; // position, rotation, scale, sprite, color, active
+    std::string prop;              // position, rotation, scale, sprite, color, active
     std::vector<std::pair<float, std::vector<float>>> keys;
     std::vector<std::pair<float, std::string>> spriteKeys;
 };

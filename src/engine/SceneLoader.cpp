@@ -275,6 +275,7 @@ void World::loadParsed(const std::string& name, int index, const std::string& fi
 
 void World::registerTree(Object& o) {
     for (auto& c : o.components_) {
+        if (auto* t = dynamic_cast<Text*>(c.get())) t->relabel();
         if (c->needs_ & kNeedsUpdate) updatables_.push_back(c.get());
         if (c->needs_ & kNeedsFixedUpdate) fixedUpdatables_.push_back(c.get());
     }

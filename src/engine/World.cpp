@@ -219,6 +219,13 @@ void World::forEachObject(const std::function<void(Object&)>& fn) const {
     });
 }
 
+void World::relabel() {
+    forEachObject([](Object& o) {
+        for (auto& c : o.components())
+            if (auto* t = dynamic_cast<Text*>(c.get())) t->relabel();
+    });
+}
+
 size_t World::objectCount() const {
     size_t n = 0;
     forEachObject([&](Object&) { ++n; });

@@ -110,6 +110,8 @@ class World {
     uint64_t treeVersion() const { return treeVersion_; }
     void treeChanged() { ++treeVersion_; }
     size_t objectCount() const;
+    // Every keyed label takes its text again, from the current language.
+    void relabel();
     Object* findPath(const std::string& path) const; // "/Root/Child"
     std::vector<Object*> findByName(const std::string& name) const;
     // First component of a type, persistent scene first, then hierarchy order.

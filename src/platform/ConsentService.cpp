@@ -3,14 +3,15 @@
 
 #include "Overlay.h"
 
-#include "engine/Components.h"
 #include "engine/Checked.h"
+#include "engine/Components.h"
 #include "engine/Journal.h"
 #include "engine/Registry.h"
 #include "engine/World.h"
 
 #include <fstream>
 #include <stdexcept>
+#include <tuple>
 
 namespace pt {
 
@@ -45,8 +46,7 @@ void ConsentService::configure(const std::string& file, const std::string& store
             cfg_.formAvailable = v.get<bool>();
         } else if (k == "status") {
             if (v.is_null()) continue;
-            if (!jsonIntIn(v, 0, 3))
-                throw std::runtime_error(file + ": 'status' must be 0, 1, 2, 3 or null");
+            if (!jsonIntIn(v, 0, 3)) throw std::runtime_error(file + ": 'status' must be 0, 1, 2, 3 or null");
             cfg_.status = v.get<int>();
         } else if (k == "updateError")
             text(k, v, cfg_.updateError);
@@ -60,8 +60,8 @@ void ConsentService::configure(const std::string& file, const std::string& store
                 throw std::runtime_error(file + ": 'autoAnswer' must be \"accept\", \"decline\" or \"none\"");
         } else if (k == "autoAnswerSeconds") {
             if (!jsonSeconds(v))
-                throw std::runtime_error(file +
-                                         ": 'autoAnswerSeconds' must be a number of seconds from 0 to 1000000");
+                throw std::runtime_error(
+                    file + ": 'autoAnswerSeconds' must be a number of seconds from 0 to 1000000");
             cfg_.autoAnswerSeconds = v.get<double>();
         } else {
             throw std::runtime_error(file + ": unknown setting '" + k + "'");
@@ -120,16 +120,16 @@ void ConsentService::Show(const ConsentForm& form,
     overlay::remove(overlay_.get());
     Object& root = overlay::make("ConsentForm", 110, 0.7f);
     Object& card = overlay::image(root, "Card", "ui_consent_card", {900, 1000}).object();
-    overlay::label(card, "Title", "Your privacy", {800, 100}, 64, {0, 420, 0}, {1, 1, 1, 1});
-    overlay::label(
-        card, "Body",
-        "We show adverts to keep Pair Tales free.\nMay our partners use data\nto choose adverts for you?",
-        {800, 400}, 40, {0, 80, 0});
+    // The form speaks the player's language: its texts are string ids.
+    overlay::label(card, "Title", "", {800, 100}, 64, {0, 420, 0}, {1, 1, 1, 1}).setKey("consent.title");
+    overlay::label(card, "Body", "", {800, 400}, 40, {0, 80, 0}).setKey("consent.body");
     auto* cc = root.addComponent<ConsentCard>();
-    overlay::button(card, "AcceptButton", "ui_button_green", {360, 130}, {-200, -360, 0}, "Accept", root,
-                    "ConsentCard.Accept");
-    overlay::button(card, "DeclineButton", "ui_button_grey", {360, 130}, {200, -360, 0}, "Decline", root,
-                    "ConsentCard.Decline");
+    for (auto [name, sprite, x, id, call] :
+         {std::tuple{"AcceptButton", "ui_button_green", -200.f, "consent.accept", "ConsentCard.Accept"},
+          {"DeclineButton", "ui_button_grey", 200.f, "consent.decline", "ConsentCard.Decline"}}) {
+        Object& b = overlay::button(card, name, sprite, {360, 130}, {x, -360, 0}, "-", root, call);
+        b.child(0)->getComponent<Text>()->setKey(id);
+    }
     if (w.backend && w.backend->headless() && cfg_.autoAnswer != "none") {
         cc->autoAnswer = float(cfg_.autoAnswerSeconds);
         cc->autoAccept = cfg_.autoAnswer == "accept";

@@ -36,6 +36,10 @@ OffscreenFrame::OffscreenFrame(int width, int height, int threads) : impl_(std::
 
 OffscreenFrame::~OffscreenFrame() = default;
 
+std::vector<uint32_t> OffscreenFrame::missingGlyphs(const std::string& text) {
+    return impl_->sinkOnce().missingGlyphs(text);
+}
+
 // Measuring needs only the sink's fonts, not the surface.
 Vec2 OffscreenFrame::measureText(const std::string& text, int fontSize, bool outlined, float boxWidth,
                                  int& lineCount) {
@@ -53,7 +57,8 @@ bool OffscreenFrame::draw(const World& w, std::string& err) {
     m.sinkOnce();
     buildDrawList(w, Viewport::fit(m.w, m.h), SpriteCatalog::shared(), m.list);
     m.sink->prepare(w, m.list.viewport.scale);
-    m.sink->draw(m.list, {static_cast<uint32_t*>(m.surface->pixels), m.surface->w, m.surface->h, m.surface->pitch / 4});
+    m.sink->draw(m.list, {static_cast<uint32_t*>(m.surface->pixels), m.surface->w, m.surface->h,
+                          m.surface->pitch / 4});
     return true;
 }
 

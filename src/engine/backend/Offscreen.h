@@ -38,6 +38,8 @@ class OffscreenFrame {
     // The size a text takes in reference pixels at fontSize, laid out as it is drawn in a box
     // boxWidth wide, and its lines; {-1, -1} when no font can be opened.
     Vec2 measureText(const std::string& text, int fontSize, bool outlined, float boxWidth, int& lineCount);
+    // The characters of a text that the font drawing it lacks.
+    std::vector<uint32_t> missingGlyphs(const std::string& text);
 
   private:
     struct Impl; // the surface and its sink, each made when first needed

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -16,9 +17,6 @@
 #include <vector>
 
 namespace pt {
-
-// The one typeface of the game, shipped in the data folder.
-constexpr const char* kFontFile = "fonts/DejaVuSans-Bold.ttf";
 
 PictureStore::PictureStore() {
 #ifdef __GLIBC__
@@ -89,7 +87,8 @@ const PictureStore::Picture* PictureStore::sprite(const SpriteUse& use) {
     SDL_Surface* s = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
     if (loaded) SDL_FreeSurface(loaded);
     if (s && scale_ < 0.999f) { // smaller, filtered, once, rather than sampled down every frame
-        int dw = std::max(1, int(std::ceil(float(s->w) * scale_))), dh = std::max(1, int(std::ceil(float(s->h) * scale_)));
+        int dw = std::max(1, int(std::ceil(float(s->w) * scale_))),
+            dh = std::max(1, int(std::ceil(float(s->h) * scale_)));
         SDL_Surface* d = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_ARGB8888);
         if (d && SDL_SoftStretchLinear(s, nullptr, d, nullptr) == 0) {
             SDL_FreeSurface(s);
@@ -161,56 +160,233 @@ void PictureStore::endFrame() {
     if (texts_.size() > 128) dropUnusedTexts();
 }
 
-TTF_Font* PictureStore::font(int px, int outline) {
-    auto key = std::pair{px, outline};
-    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-    if (!fontLooked_) {
-        fontLooked_ = true;
-        fontFile_ = assetPath(kFontFile);
+// ---- texts: the font stack, right-to-left runs, line breaks ----
+
+namespace {
+
+// One character of a UTF-8 text and where it starts; bytes that do not decode read as U+FFFD.
+struct Char {
+    char32_t c;
+    size_t at, len;
+};
+
+std::vector<Char> decode(const std::string& s) {
+    std::vector<Char> out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char b = static_cast<unsigned char>(s[i]);
+        size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        char32_t c = n == 1 ? b : n == 2 ? (b & 0x1f) : n == 3 ? (b & 0x0f) : (b & 0x07);
+        bool ok = n > 0 && i + n <= s.size();
+        for (size_t k = 1; ok && k < n; ++k) {
+            unsigned char x = static_cast<unsigned char>(s[i + k]);
+            ok = (x >> 6) == 2;
+            c = (c << 6) | (x & 0x3f);
+        }
+        if (!ok) {
+            out.push_back({0xFFFD, i, 1});
+            ++i;
+            continue;
+        }
+        out.push_back({c, i, n});
+        i += n;
+    }
+    return out;
+}
+
+bool rightToLeft(char32_t c) {
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+// Letters and digits that keep their left-to-right order inside a right-to-left line (numbers,
+// a Latin name).
+bool leftToRight(char32_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           (c >= 0xC0 && c <= 0x24F) || (c >= 0x0400 && c <= 0x04FF) || (c >= 0x0660 && c <= 0x0669);
+}
+
+// Scripts written without spaces: a line may break between any two of their characters.
+bool unspaced(char32_t c) {
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+// What may not begin a line (closing marks, small kana, the long vowel) or end one (openings).
+bool noLineStart(char32_t c) {
+    static const std::u32string marks =
+        U"、。，．！？）」』】〕〉》ー・：；ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ!?.,:;)";
+    return marks.find(c) != std::u32string::npos;
+}
+bool noLineEnd(char32_t c) {
+    static const std::u32string marks = U"「『（【〔〈《(";
+    return marks.find(c) != std::u32string::npos;
+}
+
+} // namespace
+
+// The stack of fonts, read once from fonts/stack.txt: a text is drawn by the first that has every
+// one of its characters, at its size scaled by the font's own factor.
+void PictureStore::lookForFonts() {
+    if (fontLooked_) return;
+    fontLooked_ = true;
+    std::string list = assetPath("fonts/stack.txt");
+    std::ifstream in(list);
+    // "FILE SCALE" a line: the font, and its size against the nominal one.
+    std::string name;
+    float scale = 1;
+    while (in >> name >> scale)
+        stack_.push_back({assetPath("fonts/" + name), std::clamp(scale, 0.25f, 4.f)});
+    if (stack_.empty()) {
+        logError("no fonts listed in " + list + "; texts are not drawn");
+        return;
+    }
+    for (auto& f : stack_) {
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(fontFile_, ec)) {
-            logError("no font at " + fontFile_ + "; texts are not drawn");
-            fontFile_.clear();
+        if (!std::filesystem::is_regular_file(f.file, ec)) {
+            logError("no font at " + f.file + "; texts are not drawn");
+            stack_.clear();
+            return;
         }
     }
-    TTF_Font* f = ttf_ && !fontFile_.empty() ? TTF_OpenFont(fontFile_.c_str(), px) : nullptr;
+}
+
+size_t PictureStore::fontFor(const std::string& text) {
+    lookForFonts();
+    auto chars = decode(text);
+    for (size_t i = 0; i < stack_.size(); ++i) {
+        TTF_Font* probe = font(i, 16, 0, false);
+        bool all = probe != nullptr;
+        for (size_t k = 0; all && k < chars.size(); ++k)
+            all = chars[k].c == '\n' || TTF_GlyphIsProvided32(probe, Uint32(chars[k].c));
+        if (all) return i;
+    }
+    return 0;
+}
+
+std::vector<uint32_t> PictureStore::missingGlyphs(const std::string& text) {
+    std::vector<uint32_t> out;
+    lookForFonts();
+    if (stack_.empty()) return out;
+    TTF_Font* f = font(fontFor(text), 16, 0, false);
+    if (!f) return out;
+    for (auto& ch : decode(text))
+        if (ch.c != '\n' && !TTF_GlyphIsProvided32(f, Uint32(ch.c)) &&
+            std::find(out.begin(), out.end(), uint32_t(ch.c)) == out.end())
+            out.push_back(uint32_t(ch.c));
+    return out;
+}
+
+TTF_Font* PictureStore::font(size_t which, int px, int outline, bool rtl) {
+    lookForFonts();
+    if (which >= stack_.size()) return nullptr;
+    auto key = std::tuple{which, px, outline, rtl};
+    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+    const std::string& file = stack_[which].file;
+    int size = std::max(1, int(std::lround(float(px) * stack_[which].scale)));
+    TTF_Font* f = ttf_ ? TTF_OpenFont(file.c_str(), size) : nullptr;
     if (f && outline > 0) TTF_SetFontOutline(f, outline);
-    if (!f && ttf_ && !fontFile_.empty()) logError("cannot open the font " + fontFile_ + ": " + TTF_GetError());
+    if (f) {
+        // Shaping by HarfBuzz, which joins Arabic letters and lays a run out right to left.
+        bool shaped = TTF_SetFontDirection(f, rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR) == 0;
+        if (rtl) shaped = TTF_SetFontScriptName(f, "Arab") == 0 && shaped;
+        if (!shaped && rtl && !unshapedSaid_) {
+            unshapedSaid_ = true;
+            logWarning("the font renderer has no text shaping (SDL_ttf without HarfBuzz): "
+                       "right-to-left texts are drawn unjoined");
+        }
+    }
+    if (!f && ttf_) logError("cannot open the font " + file + ": " + TTF_GetError());
     fonts_[key] = f;
     return f;
 }
 
-// Greedy word wrap of one paragraph to at most wrap pixels a line.
-static std::vector<std::string> wrapLine(TTF_Font* f, const std::string& para, int wrap) {
+// A line in drawing order, left to right: one run, or for a right-to-left line its runs of
+// either direction, the left-to-right ones (numbers, Latin names) kept in their own order.
+std::vector<PictureStore::Run> PictureStore::runsOf(const std::string& line) {
+    auto chars = decode(line);
+    bool rtl = false;
+    for (auto& c : chars)
+        rtl = rtl || rightToLeft(c.c);
+    if (!rtl) return {{line, false}};
+    // Each character's direction; a space or a mark between two left-to-right ones joins them.
+    std::vector<int> dir(chars.size(), 0); // 1 left to right, -1 right to left, 0 either
+    for (size_t i = 0; i < chars.size(); ++i)
+        dir[i] = leftToRight(chars[i].c) ? 1 : rightToLeft(chars[i].c) ? -1 : 0;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        if (dir[i] != 0) continue;
+        size_t j = i;
+        while (j < chars.size() && dir[j] == 0)
+            ++j;
+        int d = i > 0 && j < chars.size() && dir[i - 1] == 1 && dir[j] == 1 ? 1 : -1;
+        for (size_t k = i; k < j; ++k)
+            dir[k] = d;
+        i = j - 1;
+    }
+    std::vector<Run> logical;
+    for (size_t i = 0; i < chars.size();) {
+        size_t j = i;
+        while (j < chars.size() && dir[j] == dir[i])
+            ++j;
+        size_t to = j < chars.size() ? chars[j].at : line.size();
+        logical.push_back({line.substr(chars[i].at, to - chars[i].at), dir[i] < 0});
+        i = j;
+    }
+    return {logical.rbegin(), logical.rend()};
+}
+
+int PictureStore::lineWidth(size_t which, int px, const std::string& line) {
+    int width = 0;
+    for (auto& r : runsOf(line)) {
+        int w = 0, h = 0;
+        if (TTF_Font* f = font(which, px, 0, r.rtl); f && !r.text.empty())
+            TTF_SizeUTF8(f, r.text.c_str(), &w, &h);
+        width += w;
+    }
+    return width;
+}
+
+// Line breaks of one paragraph: after spaces, and between characters of scripts written without
+// them (not before a closing mark, not after an opening one); greedy, to at most wrap pixels a
+// line. Spaces at a break are dropped.
+std::vector<std::string> PictureStore::wrapLine(size_t which, int px, const std::string& para, int wrap) {
+    auto chars = decode(para);
+    std::vector<std::string> pieces; // the smallest parts a line is made of
+    size_t from = 0;
+    for (size_t i = 0; i + 1 < chars.size(); ++i) {
+        char32_t a = chars[i].c, b = chars[i + 1].c;
+        bool cut = (a == ' ' && b != ' ') ||
+                   ((unspaced(a) || unspaced(b)) && a != ' ' && b != ' ' && !noLineStart(b) && !noLineEnd(a));
+        if (cut) {
+            pieces.push_back(para.substr(from, chars[i + 1].at - from));
+            from = chars[i + 1].at;
+        }
+    }
+    pieces.push_back(para.substr(from));
+    auto trimEnd = [](std::string s) {
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
+        return s;
+    };
     std::vector<std::string> out;
     std::string line;
-    size_t i = 0;
-    while (i <= para.size()) {
-        size_t j = para.find(' ', i);
-        if (j == std::string::npos) j = para.size();
-        std::string word = para.substr(i, j - i);
-        std::string tryLine = line.empty() ? word : line + " " + word;
-        int w = 0, h = 0;
-        TTF_SizeUTF8(f, tryLine.c_str(), &w, &h);
-        if (w > wrap && !line.empty()) {
-            out.push_back(line);
-            line = word;
+    for (auto& piece : pieces) {
+        std::string tryLine = line + piece;
+        if (!line.empty() && lineWidth(which, px, trimEnd(tryLine)) > wrap) {
+            out.push_back(trimEnd(line));
+            line = piece;
         } else {
             line = tryLine;
         }
-        i = j + 1;
     }
-    out.push_back(line);
+    out.push_back(trimEnd(line));
     return out;
 }
 
-// The lines a text is drawn in: its own line breaks, then word wrap to wrap pixels.
-static std::vector<std::string> layoutLines(TTF_Font* f, const std::string& text, int wrap) {
+// The lines a text is drawn in: its own line breaks, then wrapped to wrap pixels.
+std::vector<std::string> PictureStore::layoutLines(size_t which, int px, const std::string& text, int wrap) {
     std::vector<std::string> lines;
     for (size_t i = 0; i <= text.size();) {
         size_t j = text.find('\n', i);
         if (j == std::string::npos) j = text.size();
-        for (auto& l : wrapLine(f, text.substr(i, j - i), wrap))
+        for (auto& l : wrapLine(which, px, text.substr(i, j - i), wrap))
             lines.push_back(l);
         i = j + 1;
     }
@@ -226,43 +402,99 @@ Vec2 PictureStore::measureText(const std::string& text, int px, bool outlined, i
     lineCount = 0;
     px = std::max(1, px);
     int outline = outlined ? outlinePx(px) : 0;
-    TTF_Font* fill = font(px, 0);
+    size_t which = fontFor(text);
+    TTF_Font* fill = font(which, px, 0, false);
     if (!fill) return {-1, -1};
-    auto lines = layoutLines(fill, text, std::max(1, wrap));
+    auto lines = layoutLines(which, px, text, std::max(1, wrap));
     int width = 0;
-    for (auto& l : lines) {
-        int w = 0, h = 0;
-        if (!l.empty()) TTF_SizeUTF8(fill, l.c_str(), &w, &h);
-        width = std::max(width, w + 2 * outline);
-    }
+    for (auto& l : lines)
+        width = std::max(width, (l.empty() ? 0 : lineWidth(which, px, l)) + 2 * outline);
     lineCount = int(lines.size());
     int height = TTF_FontLineSkip(fill) * (lineCount - 1) + TTF_FontHeight(fill) + 2 * outline;
+    // The height its ink needs, centred in a box as it is drawn: a font's line leaves room for
+    // marks and letters this text may not have (Arabic's stacked vowels), which draw nothing.
+    int top = 0, bottom = 0; // the ink's highest and lowest point above the baseline
+    bool ink = false;
+    for (auto& ch : decode(text)) {
+        int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+        if (ch.c == '\n' || ch.c == ' ' ||
+            TTF_GlyphMetrics32(fill, Uint32(ch.c), &minx, &maxx, &miny, &maxy, &advance) != 0)
+            continue;
+        top = ink ? std::max(top, maxy) : maxy;
+        bottom = ink ? std::min(bottom, miny) : miny;
+        ink = true;
+    }
+    if (ink) {
+        float centre = float(height) / 2, ascent = float(TTF_FontAscent(fill) + outline);
+        float inkTop = ascent - float(top + outline);
+        float inkBottom = ascent + float(TTF_FontLineSkip(fill) * (lineCount - 1) - bottom + outline);
+        height = int(std::ceil(2 * std::max(centre - inkTop, inkBottom - centre)));
+    }
     return {float(width), float(height)};
+}
+
+// One line drawn: its runs side by side, each filled and outlined; null for an empty line.
+SDL_Surface* PictureStore::renderLine(size_t which, int px, int outline, const std::string& line,
+                                      SDL_Color fillColor, SDL_Color edgeColor) {
+    std::vector<SDL_Surface*> parts;
+    int width = 0, height = 0;
+    for (auto& r : runsOf(line)) {
+        if (r.text.empty()) continue;
+        TTF_Font* fill = font(which, px, 0, r.rtl);
+        TTF_Font* edge = outline ? font(which, px, outline, r.rtl) : nullptr;
+        if (!fill) continue;
+        SDL_Surface* f = TTF_RenderUTF8_Blended(fill, r.text.c_str(), fillColor);
+        SDL_Surface* s = edge && f ? TTF_RenderUTF8_Blended(edge, r.text.c_str(), edgeColor) : f;
+        if (s && s != f) {
+            SDL_Rect at{outline, outline, f->w, f->h};
+            SDL_SetSurfaceBlendMode(f, SDL_BLENDMODE_BLEND);
+            SDL_BlitSurface(f, nullptr, s, &at);
+            SDL_FreeSurface(f);
+        } else if (!s && f) {
+            SDL_FreeSurface(f);
+        }
+        if (!s) continue;
+        parts.push_back(s);
+        width += s->w - (parts.size() > 1 ? 2 * outline : 0); // the outline's margin once
+        height = std::max(height, s->h);
+    }
+    if (parts.size() == 1) return parts[0];
+    SDL_Surface* all = parts.empty()
+                           ? nullptr
+                           : SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (all) {
+        SDL_FillRect(all, nullptr, 0);
+        int x = 0;
+        for (SDL_Surface* p : parts) {
+            SDL_Rect at{x, 0, p->w, p->h};
+            SDL_SetSurfaceBlendMode(p, SDL_BLENDMODE_BLEND);
+            SDL_BlitSurface(p, nullptr, all, &at);
+            x += p->w - 2 * outline;
+        }
+    }
+    for (SDL_Surface* p : parts)
+        SDL_FreeSurface(p);
+    return all;
 }
 
 // The run's lines, wrapped and aligned, outlined when it has an outline; null without a font.
 SDL_Surface* PictureStore::render(const TextKey& key) {
     int outline = key.outline ? outlinePx(key.px) : 0;
-    TTF_Font* fill = font(key.px, 0);
-    TTF_Font* edge = outline ? font(key.px, outline) : nullptr;
+    size_t which = fontFor(key.text);
+    TTF_Font* fill = font(which, key.px, 0, false);
+    TTF_Font* edge = outline ? font(which, key.px, outline, false) : nullptr;
     if (!fill || (outline && !edge)) return nullptr;
 
-    std::vector<std::string> lines = layoutLines(fill, key.text, key.wrap);
-    auto unpack = [](uint32_t c) { return SDL_Color{Uint8(c >> 24), Uint8(c >> 16), Uint8(c >> 8), Uint8(c)}; };
+    std::vector<std::string> lines = layoutLines(which, key.px, key.text, key.wrap);
+    auto unpack = [](uint32_t c) {
+        return SDL_Color{Uint8(c >> 24), Uint8(c >> 16), Uint8(c >> 8), Uint8(c)};
+    };
     std::vector<SDL_Surface*> rendered;
     int width = 1, skip = TTF_FontLineSkip(fill), lineH = TTF_FontHeight(fill) + 2 * outline;
     for (auto& l : lines) {
-        SDL_Surface* s = nullptr;
-        if (!l.empty()) {
-            SDL_Surface* f = TTF_RenderUTF8_Blended(fill, l.c_str(), unpack(key.fill));
-            s = edge && f ? TTF_RenderUTF8_Blended(edge, l.c_str(), unpack(key.outline)) : f;
-            if (s && s != f) {
-                SDL_Rect at{outline, outline, f->w, f->h};
-                SDL_SetSurfaceBlendMode(f, SDL_BLENDMODE_BLEND);
-                SDL_BlitSurface(f, nullptr, s, &at);
-                SDL_FreeSurface(f);
-            }
-        }
+        SDL_Surface* s = l.empty()
+                             ? nullptr
+                             : renderLine(which, key.px, outline, l, unpack(key.fill), unpack(key.outline));
         rendered.push_back(s);
         if (s) width = std::max(width, s->w);
     }

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace pt {
 
@@ -54,6 +55,8 @@ class PictureStore {
     // The size a text takes at px pixels, laid out as it is rendered (line breaks, word wrap to
     // wrap pixels, outline), and its number of lines; {-1, -1} without a font.
     Vec2 measureText(const std::string& text, int px, bool outlined, int wrap, int& lineCount);
+    // The characters of a text that the font drawing it lacks (none without fonts).
+    std::vector<uint32_t> missingGlyphs(const std::string& text);
     // After each frame: drops rendered texts that the frame did not use, once there are many.
     void endFrame();
     // Before each frame: sprites are decoded at the target's scale (a 540 x 960 window needs a
@@ -90,7 +93,23 @@ class PictureStore {
         Picture p;
         bool ok = false;
     };
-    TTF_Font* font(int px, int outline);
+    struct Run {
+        std::string text;
+        bool rtl = false;
+    };
+    struct StackFont {
+        std::string file;
+        float scale = 1;
+    };
+    void lookForFonts();
+    size_t fontFor(const std::string& text);
+    TTF_Font* font(size_t which, int px, int outline, bool rtl);
+    static std::vector<Run> runsOf(const std::string& line);
+    int lineWidth(size_t which, int px, const std::string& line);
+    std::vector<std::string> wrapLine(size_t which, int px, const std::string& para, int wrap);
+    std::vector<std::string> layoutLines(size_t which, int px, const std::string& text, int wrap);
+    SDL_Surface* renderLine(size_t which, int px, int outline, const std::string& line, SDL_Color fill,
+                            SDL_Color edge);
     SDL_Surface* render(const TextKey& key);
 
     void releaseSprites(const std::set<std::string>* keep);
@@ -101,9 +120,10 @@ class PictureStore {
     std::string scene_;
     std::map<std::string, SpritePicture> sprites_;
     std::map<TextKey, TextPicture> texts_;
-    std::map<std::pair<int, int>, TTF_Font*> fonts_;
-    std::string fontFile_;
+    std::map<std::tuple<size_t, int, int, bool>, TTF_Font*> fonts_;
+    std::vector<StackFont> stack_;
     bool fontLooked_ = false;
+    bool unshapedSaid_ = false;
     bool ttf_ = false;
 };
 

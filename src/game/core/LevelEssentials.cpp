@@ -10,8 +10,13 @@ namespace pt {
 void LevelEssentials::start() {
     isHintCall = false;
     auto& gm = *GameManager::instance;
-    gm.LevelTitle->text = LevelGuide;
-    gm.LevelName->text = LevelName;
+    gm.LevelTitle->setKey(LevelGuide);
+    // "Level7" is shown as the language writes it ("Nivel 7"); another name as it stands.
+    if (LevelName.size() > 5 && LevelName.rfind("Level", 0) == 0 &&
+        LevelName.find_first_not_of("0123456789", 5) == std::string::npos)
+        gm.LevelName->setKey("level.name", LevelName.substr(5));
+    else
+        gm.LevelName->setKey(LevelName);
     gm.LevelInfoPanel->setActive(true);
     if (LevelName != "Level5") gm.hintbtn->setActive(true);
     gm.UpdateCoin();
