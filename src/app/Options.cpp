@@ -3,6 +3,7 @@
 
 #include "engine/Checked.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -54,7 +55,8 @@ const Option kOptions[] = {
      [](Options& o, const std::string& v) { o.seed = readSeed(v, "--seed"); }},
     {"--screenshot", "FILE", "with --headless: write a PNG of the last frame at exit",
      [](Options& o, const std::string& v) { o.screenshot = v; }},
-    {"--size", "WxH", "with --headless: the size of screenshots in pixels (default 1080x1920)",
+    {"--size", "WxH",
+     "with --headless: the screen's size in pixels, laid out at that shape (default 1080x1920)",
      [](Options& o, const std::string& v) {
          int w = 0, h = 0;
          char x = 0, extra = 0;
@@ -67,6 +69,17 @@ const Option kOptions[] = {
      }},
     {"--lang", "CODE", "speak this language (en, es, pt-BR, fr, de, ru, ja, ar) whatever was chosen",
      [](Options& o, const std::string& v) { o.lang = v; }},
+    {"--insets", "T,R,B,L",
+     "what the device keeps at the screen's top, right, bottom and left edges (a notch, a home bar), pixels",
+     [](Options& o, const std::string& v) {
+         int n[4] = {0, 0, 0, 0};
+         char extra = 0;
+         if (std::sscanf(v.c_str(), "%d,%d,%d,%d%c", &n[0], &n[1], &n[2], &n[3], &extra) != 4 || n[0] < 0 ||
+             n[1] < 0 || n[2] < 0 || n[3] < 0 || n[0] > 4096 || n[1] > 4096 || n[2] > 4096 || n[3] > 4096)
+             throw InputError("--insets needs TOP,RIGHT,BOTTOM,LEFT in pixels, 0 to 4096 each, not '" + v +
+                              "'");
+         std::copy(n, n + 4, o.insets);
+     }},
     {"--ads-config", "FILE", "how the stand-in ad network behaves (JSON; see src/platform/AdMediation.h)",
      [](Options& o, const std::string& v) { o.adsConfig = v; }},
     {"--consent-config", "FILE",

@@ -21,6 +21,7 @@ struct Options {
     int fps = 60;
     int shotW = 1080, shotH = 1920;
     bool sized = false;
+    int insets[4] = {0, 0, 0, 0}; // top, right, bottom, left, pixels
     std::optional<double> seconds;
     std::optional<uint64_t> seed;
     bool autoplay = false;

@@ -95,6 +95,8 @@ int main(int argc, char** argv) {
         std::unique_ptr<Monkey> monkey;
         auto wallStart = std::chrono::steady_clock::now();
         world.backend = backend.get();
+        backend->insets = {opt.insets[0], opt.insets[1], opt.insets[2], opt.insets[3]};
+        world.refreshScreen();
         world.seed =
             opt.seed ? *opt.seed : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
         world.rng.seed(world.seed);

@@ -5,8 +5,10 @@
 // until it returns false. Headless, the calls come back to back on a fixed clock; a window
 // paces them to real time from SDL's event loop; a browser would call the same function from
 // its animation frames. Nothing inside a frame blocks.
-// Depends on Math.h only; World.h includes it.
+// Depends on Screen.h only; World.h includes it.
 #pragma once
+
+#include "Screen.h"
 
 #include <functional>
 #include <memory>
@@ -21,6 +23,9 @@ class Backend {
   public:
     virtual ~Backend() = default;
     virtual bool headless() const { return true; }
+    // The shape of the screen now: its size in pixels and the device's insets.
+    virtual Viewport screen() const { return Viewport::fit(int(kScreenW), int(kScreenH), insets); }
+    Insets insets; // what the device keeps at its edges, target pixels (--insets, the page's safe area)
     // Calls frame until it returns false; step is the simulated length of one frame in seconds.
     virtual void drive(double step, const std::function<bool()>& frame) {
         (void)step;
@@ -45,7 +50,7 @@ class Backend {
 };
 
 // The SDL window, or the headless backend that draws only for screenshots (shotW x shotH pixels,
-// the reference screen letterboxed into them). On failure returns null and says why in err
+// the screen laid out at that shape). On failure returns null and says why in err
 // (for example: no display).
 std::unique_ptr<Backend> makeBackend(bool headless, std::string& err, int shotW = 1080, int shotH = 1920);
 

@@ -21,7 +21,8 @@ void SpriteRenderer::describe(TypeBuilder<SpriteRenderer>& b) {
         .field("flipX", &SpriteRenderer::flipX)
         .field("sortingOrder", &SpriteRenderer::sortingOrder)
         .field("layer", &SpriteRenderer::layer)
-        .field("maskInteraction", &SpriteRenderer::maskInteraction);
+        .field("maskInteraction", &SpriteRenderer::maskInteraction)
+        .field("bleed", &SpriteRenderer::bleed);
 }
 
 void SpriteMask::describe(TypeBuilder<SpriteMask>& b) {
@@ -29,7 +30,14 @@ void SpriteMask::describe(TypeBuilder<SpriteMask>& b) {
 }
 
 void Canvas::describe(TypeBuilder<Canvas>& b) {
-    b.field("sortOrder", &Canvas::sortOrder);
+    b.field("sortOrder", &Canvas::sortOrder).field("match", &Canvas::match);
+}
+
+float Canvas::scaleOnScreen() const {
+    if (match != "shrink") return 1;
+    // Large enough that the frame covers the safe area, measured in the world's scale.
+    ScreenRect safe = object().world().screen.safe();
+    return std::max({1.f, safe.w() / kScreenW, safe.h() / kScreenH});
 }
 
 void Image::describe(TypeBuilder<Image>& b) {
@@ -39,7 +47,8 @@ void Image::describe(TypeBuilder<Image>& b) {
         .field("fillAmount", &Image::fillAmount)
         .field("fillMethod", &Image::fillMethod)
         .field("raycastTarget", &Image::raycastTarget)
-        .field("preserveAspect", &Image::preserveAspect);
+        .field("preserveAspect", &Image::preserveAspect)
+        .field("bleed", &Image::bleed);
 }
 
 void Text::describe(TypeBuilder<Text>& b) {
@@ -343,6 +352,7 @@ void registerEngineTypes() {
     r.add<SpriteRenderer>("SpriteRenderer");
     r.add<SpriteMask>("SpriteMask");
     r.add<Canvas>("Canvas");
+    r.add<RectTransform>("RectTransform");
     r.add<Image>("Image");
     r.add<Text>("Text");
     r.add<Button>("Button");

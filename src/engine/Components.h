@@ -27,6 +27,7 @@ class SpriteRenderer : public Component {
     int layer = 0;        // which camera draws it (see Camera::layers)
     // "none", "visibleInsideMask" or "visibleOutsideMask"
     std::string maskInteraction = "none";
+    bool bleed = false; // a background: its edge texels are carried out to the screen's edges
     static void describe(TypeBuilder<SpriteRenderer>& b);
 };
 
@@ -39,10 +40,41 @@ class SpriteMask : public Component {
 
 // Marks the root of a screen-space UI tree laid out in reference pixels, origin at the centre
 // of the reference screen (kScreenW x kScreenH), y up. Canvases draw over the world, lowest sortOrder first.
+// match: "expand" (the default) keeps the whole reference frame on screen, at the scale the
+// world is drawn at; "shrink" scales the canvas up until the frame covers the safe area, for
+// a picture that must reach every edge and may lose some of its margin.
 class Canvas : public Component {
   public:
     int sortOrder = 0;
+    std::string match = "expand";
+    // Canvas units to reference pixels (1 for "expand") on the world's screen now.
+    float scaleOnScreen() const;
     static void describe(TypeBuilder<Canvas>& b);
+};
+
+// Where a UI object (or a world object) goes on a screen that is not the reference shape.
+// Anchors are points of the frame, (0, 0) bottom-left to (1, 1) top-right: an object anchored
+// to the top keeps its distance from the top of the safe area, one anchored to the bottom-left
+// corner its distance from that corner. Where anchorMin and anchorMax differ on an axis the
+// object's rectangle stretches with the area between them (anchors 0 and 1 over the full
+// screen: a background or a dim that reaches every edge). The pivot is the point of the
+// object's rectangle that keeps its place when the rectangle stretches; the object's position,
+// and so its children, move as the pivot does. `area` is
+// "safe" (inside the device's insets) or "full" (the whole screen). An object without one keeps
+// its place relative to its parent, so a canvas's child stays where it is from the frame's centre.
+class RectTransform : public Component {
+  public:
+    RectTransform() { needs_ = kNeedsUpdate; }
+    Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    std::string area = "safe";
+    // Places the object for the world's screen now.
+    void apply();
+    void awake() override { apply(); }
+    void onEnable() override { apply(); }
+    void update() override { apply(); }
+    Vec2 baseSize{-1, -1}; // the image's or text's size as written, taken when first laid out
+    static void describe(TypeBuilder<RectTransform>& b);
 };
 
 class Image : public Component {
@@ -54,6 +86,7 @@ class Image : public Component {
     std::string fillMethod = "none"; // or "horizontal"
     bool raycastTarget = true;
     bool preserveAspect = false;
+    bool bleed = false; // a background: its edge texels are carried out to the screen's edges
     static void describe(TypeBuilder<Image>& b);
 };
 

@@ -15,40 +15,6 @@
 
 namespace pt {
 
-// World units of a sprite: 1 px of its PNG is one reference pixel at the default camera size.
-constexpr float kPixelsPerUnit = 192;
-
-// ---- rectangles and the viewport ----
-
-PixelRect PixelRect::intersect(const PixelRect& o) const {
-    int x0 = std::max(x, o.x), y0 = std::max(y, o.y);
-    int x1 = std::min(x + w, o.x + o.w), y1 = std::min(y + h, o.y + o.h);
-    if (x1 <= x0 || y1 <= y0) return {};
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
-PixelRect PixelRect::unite(const PixelRect& o) const {
-    if (o.empty()) return *this;
-    if (empty()) return o;
-    int x0 = std::min(x, o.x), y0 = std::min(y, o.y);
-    int x1 = std::max(x + w, o.x + o.w), y1 = std::max(y + h, o.y + o.h);
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
-Viewport Viewport::fit(int w, int h) {
-    Viewport v;
-    v.targetW = w;
-    v.targetH = h;
-    v.scale = std::max(1e-4f, std::min(float(w) / kScreenW, float(h) / kScreenH));
-    v.x = std::floor((float(w) - kScreenW * v.scale) / 2);
-    v.y = std::floor((float(h) - kScreenH * v.scale) / 2);
-    return v;
-}
-
-PixelRect Viewport::rect() const {
-    return {int(x), int(y), int(std::lround(kScreenW * scale)), int(std::lround(kScreenH * scale))};
-}
-
 // ---- sprite catalogue ----
 
 // Size from a PNG's header (its IHDR chunk), for a sprite the build's index does not list.
@@ -94,8 +60,8 @@ bool SpriteCatalog::load(const std::string& file, std::string& err) {
         std::string name;
         SpriteInfo s;
         int opaque = 0;
-        if (!(ls >> name >> s.w >> s.h >> s.trim.x >> s.trim.y >> s.trim.w >> s.trim.h >> opaque) || s.w <= 0 ||
-            s.h <= 0) {
+        if (!(ls >> name >> s.w >> s.h >> s.trim.x >> s.trim.y >> s.trim.w >> s.trim.h >> opaque) ||
+            s.w <= 0 || s.h <= 0) {
             err = file + ":" + std::to_string(n) + ": not 'NAME W H TRIMX TRIMY TRIMW TRIMH OPAQUE'";
             return false;
         }
@@ -133,7 +99,8 @@ const SpriteInfo& SpriteCatalog::find(const std::string& name) const {
 namespace {
 
 uint32_t packColor(Color c) {
-    return uint32_t(colorByte(c.r)) << 24 | uint32_t(colorByte(c.g)) << 16 | uint32_t(colorByte(c.b)) << 8 | colorByte(c.a);
+    return uint32_t(colorByte(c.r)) << 24 | uint32_t(colorByte(c.g)) << 16 | uint32_t(colorByte(c.b)) << 8 |
+           colorByte(c.a);
 }
 
 // A world-space thing to draw, in sort order.
@@ -154,14 +121,16 @@ class Builder {
     void setClip(const PixelRect& r);
     void quad(DrawCommand::Kind kind, uint32_t ref, float sx, float sy, float sw, float sh, Vec2 p0, Vec2 p1,
               Vec2 p2, Color c);
-    void sprite(const std::string& name, const Affine& m, float w, float h, Color c, float fill = 1);
+    void sprite(const std::string& name, const Affine& m, float w, float h, Color c, float fill = 1,
+                bool bleed = false);
+    void bleedEdges(uint32_t ref, float tx0, float ty0, float tx1, float ty1, Vec2 a, Vec2 b, Color c);
     uint32_t spriteRef(const std::string& name, const SpriteInfo& info);
     void collectWorld();
     void drawCamera(const Camera& cam);
     void drawWorldItem(const WorldItem& it, const Affine& view);
     void drawSpriteRenderer(const SpriteRenderer& sr, const Affine& view);
     void drawParticles(const ParticleSystem& ps, const Affine& toTarget);
-    void drawUi(const Object& o, const Affine& canvasInv);
+    void drawUi(const Object& o, const Affine& canvasToTarget);
     void drawImage(const Image& img);
     void drawText(const Text& t);
     bool maskRect(const Affine& view, PixelRect& out) const;
@@ -199,16 +168,18 @@ void Builder::quad(DrawCommand::Kind kind, uint32_t ref, float sx, float sy, flo
     out_.commands.push_back({kind, ref, clip_, ambient_, sx, sy, sw, sh, p0, p1, p2, c});
 }
 
-// A sprite of local size w x h (centred, y up) through m; magenta when its PNG is missing.
-void Builder::sprite(const std::string& name, const Affine& m, float w, float h, Color c, float fill) {
+// A sprite of local size w x h (centred, y up) through m; magenta when its PNG is missing. A
+// bleeding sprite (a background) carries its edges out to the screen's.
+void Builder::sprite(const std::string& name, const Affine& m, float w, float h, Color c, float fill,
+                     bool bleed) {
     fill = std::clamp(fill, 0.f, 1.f);
     if (fill <= 0) return;
     const SpriteInfo* t = name.empty() ? nullptr : &cat_.find(name);
     if (!t || !t->ok()) {
         if (!name.empty()) c = {1, 0, 1, c.a}; // missing picture: loud, not fatal
         float x1 = -w / 2 + w * fill;
-        quad(DrawCommand::Fill, 0, 0, 0, 1, 1, m.apply(-w / 2, h / 2), m.apply(x1, h / 2), m.apply(-w / 2, -h / 2),
-             c);
+        quad(DrawCommand::Fill, 0, 0, 0, 1, 1, m.apply(-w / 2, h / 2), m.apply(x1, h / 2),
+             m.apply(-w / 2, -h / 2), c);
         return;
     }
     // Only the visible texels: the trimmed box, cut at the fill.
@@ -218,8 +189,28 @@ void Builder::sprite(const std::string& name, const Affine& m, float w, float h,
     auto at = [&](float tx, float ty) {
         return m.apply(-w / 2 + tx / float(t->w) * w, h / 2 - ty / float(t->h) * h);
     };
-    quad(DrawCommand::Sprite, spriteRef(name, *t), tx0, ty0, tx1 - tx0, ty1 - ty0, at(tx0, ty0), at(tx1, ty0),
-         at(tx0, ty1), c);
+    uint32_t ref = spriteRef(name, *t);
+    quad(DrawCommand::Sprite, ref, tx0, ty0, tx1 - tx0, ty1 - ty0, at(tx0, ty0), at(tx1, ty0), at(tx0, ty1),
+         c);
+    if (bleed && std::fabs(m.b) < 1e-6f && std::fabs(m.c) < 1e-6f)
+        bleedEdges(ref, tx0, ty0, tx1, ty1, at(tx0, ty0), at(tx1, ty1), c);
+}
+
+// The eight cells around a sprite's box (a top-left, b bottom-right, target pixels) out to the
+// screen's edges, each filled with the sprite's outermost row, column or corner texel stretched.
+void Builder::bleedEdges(uint32_t ref, float tx0, float ty0, float tx1, float ty1, Vec2 a, Vec2 b, Color c) {
+    if (!(a.x < b.x && a.y < b.y)) return; // turned over: no edges to carry out
+    PixelRect t = vp_.target();
+    float xs[4] = {std::min(float(t.x), a.x), a.x, b.x, std::max(float(t.x + t.w), b.x)};
+    float ys[4] = {std::min(float(t.y), a.y), a.y, b.y, std::max(float(t.y + t.h), b.y)};
+    float sxs[3][2] = {{tx0, 1}, {tx0, tx1 - tx0}, {tx1 - 1, 1}};
+    float sys[3][2] = {{ty0, 1}, {ty0, ty1 - ty0}, {ty1 - 1, 1}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            if ((i == 1 && j == 1) || xs[i + 1] - xs[i] < 0.5f || ys[j + 1] - ys[j] < 0.5f) continue;
+            quad(DrawCommand::Sprite, ref, sxs[i][0], sys[j][0], sxs[i][1], sys[j][1], {xs[i], ys[j]},
+                 {xs[i + 1], ys[j]}, {xs[i], ys[j + 1]}, c);
+        }
 }
 
 void Builder::build() {
@@ -234,14 +225,14 @@ void Builder::build() {
         }
     out_.background = main ? main->background : Color{0, 0, 0, 1};
     out_.background.a = 1;
-    setClip(vp_.rect()); // nothing spills into the bars
+    setClip(vp_.target()); // the whole screen is the picture: no bars
 
     std::stable_sort(cameras_.begin(), cameras_.end(),
                      [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     for (const Camera* c : cameras_)
         if (!c->overUI) drawCamera(*c);
     for (Object* canvas : canvasesInOrder(w_))
-        drawUi(*canvas, canvas->worldMatrix().inverse());
+        drawUi(*canvas, vp_.fromReference() * screenMatrix(*canvas) * canvas->worldMatrix().inverse());
     for (const Camera* c : cameras_)
         if (c->overUI) drawCamera(*c);
 }
@@ -274,7 +265,7 @@ void Builder::drawCamera(const Camera& cam) {
     float ppu = cam.pixelsPerUnit();
     Affine view =
         vp_.fromReference() * Affine{ppu, 0, 0, -ppu, kScreenW / 2 - pos.x * ppu, kScreenH / 2 + pos.y * ppu};
-    PixelRect screen = vp_.rect(), mask{};
+    PixelRect screen = vp_.target(), mask{};
     bool hasMask = false, maskLooked = false;
     for (const WorldItem& it : items_) {
         if (std::find(cam.layers.begin(), cam.layers.end(), it.layer) == cam.layers.end()) continue;
@@ -296,7 +287,8 @@ void Builder::drawCamera(const Camera& cam) {
             drawWorldItem(it, view);
         } else {
             // Outside the mask: the four bands around its rectangle.
-            int mx1 = mask.x + mask.w, my1 = mask.y + mask.h, sx1 = screen.x + screen.w, sy1 = screen.y + screen.h;
+            int mx1 = mask.x + mask.w, my1 = mask.y + mask.h, sx1 = screen.x + screen.w,
+                sy1 = screen.y + screen.h;
             PixelRect bands[4] = {{screen.x, screen.y, screen.w, mask.y - screen.y},
                                   {screen.x, my1, screen.w, sy1 - my1},
                                   {screen.x, mask.y, mask.x - screen.x, mask.h},
@@ -345,7 +337,7 @@ void Builder::drawSpriteRenderer(const SpriteRenderer& sr, const Affine& view) {
     Vec2 px = info.ok() ? Vec2{float(info.w), float(info.h)} : Vec2{kPixelsPerUnit, kPixelsPerUnit};
     Affine m = view * sr.object().worldMatrix();
     if (sr.flipX) m = m * Affine{-1, 0, 0, 1, 0, 0};
-    sprite(sr.sprite, m, px.x / kPixelsPerUnit, px.y / kPixelsPerUnit, sr.color);
+    sprite(sr.sprite, m, px.x / kPixelsPerUnit, px.y / kPixelsPerUnit, sr.color, 1, sr.bleed);
 }
 
 // Particles are their sprite, size wide, turned by their rotation (world units, or UI pixels).
@@ -365,7 +357,8 @@ void Builder::drawParticles(const ParticleSystem& ps, const Affine& toTarget) {
 
 // ---- UI ----
 
-void Builder::drawUi(const Object& o, const Affine& canvasInv) {
+// canvasToTarget: the canvas's own units to target pixels (its particles are drawn in them).
+void Builder::drawUi(const Object& o, const Affine& canvasToTarget) {
     if (!o.activeSelf()) return;
     for (auto& c : o.components()) {
         if (!c->enabled()) continue;
@@ -374,10 +367,10 @@ void Builder::drawUi(const Object& o, const Affine& canvasInv) {
         else if (auto* txt = dynamic_cast<const Text*>(c.get()))
             drawText(*txt);
         else if (auto* ps = dynamic_cast<const ParticleSystem*>(c.get()))
-            drawParticles(*ps, vp_.fromReference() * Affine{1, 0, 0, -1, kScreenW / 2, kScreenH / 2} * canvasInv);
+            drawParticles(*ps, canvasToTarget);
     }
     for (auto& ch : o.children())
-        drawUi(*ch, canvasInv);
+        drawUi(*ch, canvasToTarget);
 }
 
 void Builder::drawImage(const Image& img) {
@@ -392,7 +385,7 @@ void Builder::drawImage(const Image& img) {
         }
     }
     float fill = img.fillMethod == "horizontal" ? img.fillAmount : 1;
-    sprite(img.sprite, m, w, h, img.color, fill);
+    sprite(img.sprite, m, w, h, img.color, fill, img.bleed);
 }
 
 void Builder::drawText(const Text& t) {
@@ -471,9 +464,9 @@ PixelRect DrawList::bounds(const DrawCommand& c) const {
 
 // Two commands draw the same when they are equal and name the same sprite or text run.
 static bool sameCommand(const DrawList& a, const DrawCommand& ca, const DrawList& b, const DrawCommand& cb) {
-    if (!(ca.kind == cb.kind && ca.ambient == cb.ambient && ca.sx == cb.sx && ca.sy == cb.sy && ca.sw == cb.sw && ca.sh == cb.sh &&
-          ca.p0 == cb.p0 && ca.p1 == cb.p1 && ca.p2 == cb.p2 && ca.color == cb.color &&
-          a.clips[ca.clip] == b.clips[cb.clip]))
+    if (!(ca.kind == cb.kind && ca.ambient == cb.ambient && ca.sx == cb.sx && ca.sy == cb.sy &&
+          ca.sw == cb.sw && ca.sh == cb.sh && ca.p0 == cb.p0 && ca.p1 == cb.p1 && ca.p2 == cb.p2 &&
+          ca.color == cb.color && a.clips[ca.clip] == b.clips[cb.clip]))
         return false;
     if (ca.kind == DrawCommand::Sprite) return a.sprites[ca.ref].name == b.sprites[cb.ref].name;
     if (ca.kind == DrawCommand::Text) return a.texts[ca.ref] == b.texts[cb.ref];

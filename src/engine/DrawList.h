@@ -12,6 +12,7 @@
 #pragma once
 
 #include "Math.h"
+#include "Screen.h"
 
 #include <cstdint>
 #include <map>
@@ -28,26 +29,8 @@ inline uint8_t colorByte(float v) {
     return uint8_t((v < 0 ? 0 : v > 1 ? 1 : v) * 255.f + 0.5f);
 }
 
-struct PixelRect {
-    int x = 0, y = 0, w = 0, h = 0;
-    bool operator==(const PixelRect&) const = default;
-    bool empty() const { return w <= 0 || h <= 0; }
-    // The overlap of two rectangles (empty when they do not meet).
-    PixelRect intersect(const PixelRect& o) const;
-    // The smallest rectangle holding both (an empty one adds nothing).
-    PixelRect unite(const PixelRect& o) const;
-};
-
-// Where the reference screen lands on a target, in target pixels: letterboxed, centred.
-struct Viewport {
-    float x = 0, y = 0, scale = 1;
-    int targetW = int(kScreenW), targetH = int(kScreenH);
-    static Viewport fit(int w, int h);
-    PixelRect rect() const;
-    Affine fromReference() const { return {scale, 0, 0, scale, x, y}; }
-    Vec2 toReference(float px, float py) const { return {(px - x) / scale, (py - y) / scale}; }
-    bool operator==(const Viewport&) const = default;
-};
+// World units of a sprite: 1 px of its PNG is one reference pixel at the default camera size.
+inline constexpr float kPixelsPerUnit = 192;
 
 // What the list needs to know of a sprite without its pixels: its size in reference texels
 // (zero when it is missing or broken), made when the assets are built.
@@ -83,14 +66,14 @@ struct TextRun {
     float scale = 1;                // target pixels per reference pixel
     float boxW = 0;                 // the text box's width, reference pixels
     float alpha = 1;
-    Affine toTarget;                // the text box's centre frame to target pixels
+    Affine toTarget; // the text box's centre frame to target pixels
     bool operator==(const TextRun&) const = default;
 };
 
 struct DrawCommand {
     enum Kind : uint8_t { Fill, Sprite, Text } kind = Fill;
-    uint32_t ref = 0;  // Sprite: index into sprites; Text: index into texts
-    uint32_t clip = 0; // index into clips
+    uint32_t ref = 0;     // Sprite: index into sprites; Text: index into texts
+    uint32_t clip = 0;    // index into clips
     bool ambient = false; // a particle: a window may show its motion at a lower rate
     // Sprite: the texels drawn, in the sprite's own size (SpriteInfo w x h), whatever the
     // resolution a sink holds it at.

@@ -1,5 +1,8 @@
 // State dump: the scene, time, preferences and every loaded object with its registered fields.
+#include "Components.h"
+#include "DrawList.h"
 #include "Journal.h"
+#include "Physics2D.h"
 #include "Registry.h"
 #include "World.h"
 
@@ -7,6 +10,42 @@ namespace pt {
 
 static json vec(const Vec3& v) {
     return json::array({v.x, v.y, v.z});
+}
+
+// Where an object that draws or takes presses is on the screen now, in target pixels, y down:
+// a UI object's image or text, a world object's collider when it takes presses, else its
+// sprite. False for anything else, and for what is not active.
+static bool screenRectOf(const Object& o, ScreenRect& out) {
+    if (!o.activeInHierarchy()) return false;
+    Vec2 size{-1, -1}, center{0, 0};
+    Affine m;
+    if (canvasOf(o)) {
+        if (auto* img = o.getComponent<Image>(); img && img->enabled())
+            size = img->size;
+        else if (auto* t = o.getComponent<Text>(); t && t->enabled() && !t->text.empty())
+            size = t->size;
+        m = uiToScreen(o);
+    } else {
+        auto* box = o.getComponent<BoxCollider2D>();
+        auto* sr = o.getComponent<SpriteRenderer>();
+        if (box && box->enabled() && o.getComponent<PointerEvents>()) {
+            size = box->size;
+            center = box->offset;
+        } else if (sr && sr->enabled() && !sr->sprite.empty()) {
+            const SpriteInfo& info = SpriteCatalog::shared().find(sr->sprite);
+            if (info.ok()) size = {float(info.w) / kPixelsPerUnit, float(info.h) / kPixelsPerUnit};
+        }
+        m = screenMatrix(o);
+    }
+    if (size.x < 0) return false;
+    const Viewport& vp = o.world().screen;
+    ScreenRect r = screenRect(vp.fromReference() * m, center, size);
+    out = r;
+    return true;
+}
+
+static double tenth(float v) {
+    return std::round(double(v) * 10) / 10;
 }
 
 static void dumpObject(const Object& o, json& out) {
@@ -21,6 +60,8 @@ static void dumpObject(const Object& o, json& out) {
     j["localRotation"] = vec(o.localEuler);
     j["localScale"] = vec(o.localScale);
     j["worldPosition"] = vec(o.position());
+    if (ScreenRect r; screenRectOf(o, r))
+        j["screenRect"] = json::array({tenth(r.x0), tenth(r.y0), tenth(r.w()), tenth(r.h())});
     json comps = json::array();
     for (auto& c : o.components()) {
         json cj;

@@ -126,7 +126,8 @@ bool Object::isDescendantOf(const Object* other) const {
 }
 
 Affine Object::worldMatrix() const {
-    Affine m = Affine::trs(localPosition, localEuler.z, localScale);
+    Vec3 at{localPosition.x + layoutOffset.x, localPosition.y + layoutOffset.y, localPosition.z};
+    Affine m = Affine::trs(at, localEuler.z, localScale);
     return parent_ ? parent_->worldMatrix() * m : m;
 }
 
@@ -140,11 +141,11 @@ Vec3 Object::position() const {
 
 void Object::setPosition(const Vec3& w) {
     if (!parent_) {
-        localPosition = w;
+        localPosition = {w.x - layoutOffset.x, w.y - layoutOffset.y, w.z};
         return;
     }
     Vec2 l = parent_->worldMatrix().inverse().apply(w.x, w.y);
-    localPosition = {l.x, l.y, w.z - parent_->position().z};
+    localPosition = {l.x - layoutOffset.x, l.y - layoutOffset.y, w.z - parent_->position().z};
 }
 
 float Object::worldRotationZ() const {

@@ -125,6 +125,11 @@ class Object {
     Vec3 localPosition;
     Vec3 localEuler;
     Vec3 localScale{1, 1, 1};
+    // Where the screen's shape moves this object (a RectTransform sets it; zero on the
+    // reference screen): added to localPosition in the transform, so tweens, drags and scripts
+    // keep working in the reference layout. rectOffset moves the object's own rectangle (its
+    // image or text) from its position, local units; its children do not follow it.
+    Vec2 layoutOffset, rectOffset;
 
     const std::shared_ptr<Life>& life() const { return life_; }
     World& world() const { return *world_; }

@@ -344,6 +344,7 @@ void World::destroyNow(Object& o) {
 // ---- frame ----
 
 void World::step(double dt) {
+    refreshScreen();
     ++frame;
     deltaTime = float(dt);
     time += dt;
@@ -512,17 +513,56 @@ Object* canvasOf(const Object& o) {
     return nullptr;
 }
 
+// The product of the local transforms from o up to (not including) stop.
+static Affine chainTo(const Object& o, const Object* stop, bool withLayout) {
+    Affine m;
+    for (const Object* p = &o; p && p != stop; p = p->parent()) {
+        Vec3 at = p->localPosition;
+        if (withLayout) at = {at.x + p->layoutOffset.x, at.y + p->layoutOffset.y, at.z};
+        m = Affine::trs(at, p->localEuler.z, p->localScale) * m;
+    }
+    return m;
+}
+
+Affine screenMatrix(const Object& o, bool withLayout) {
+    if (Object* c = canvasOf(o)) {
+        float k = c->getComponent<Canvas>()->scaleOnScreen();
+        Affine toScreen{k, 0, 0, -k, kScreenW / 2, kScreenH / 2};
+        return toScreen * chainTo(o, c, withLayout);
+    }
+    Affine view{1, 0, 0, -1, kScreenW / 2, kScreenH / 2};
+    if (Camera* cam = Camera::main()) {
+        Vec3 c = cam->object().position();
+        float ppu = cam->pixelsPerUnit();
+        view = Affine{ppu, 0, 0, -ppu, kScreenW / 2 - c.x * ppu, kScreenH / 2 + c.y * ppu};
+    }
+    return view * chainTo(o, nullptr, withLayout);
+}
+
 Affine uiToScreen(const Object& o) {
-    Object* c = canvasOf(o);
-    Affine m = c ? c->worldMatrix().inverse() * o.worldMatrix() : o.worldMatrix();
-    Affine toScreen{1, 0, 0, -1, kScreenW / 2, kScreenH / 2};
-    return toScreen * m;
+    Affine m = screenMatrix(o);
+    if (o.rectOffset.x != 0 || o.rectOffset.y != 0)
+        m = m * Affine{1, 0, 0, 1, o.rectOffset.x, o.rectOffset.y};
+    return m;
 }
 
 Vec2 screenPointOf(const Object& o) {
     if (canvasOf(o)) return uiToScreen(o).apply(0, 0);
     if (Camera* cam = Camera::main()) return cam->worldToScreen(o.position());
     return {kScreenW / 2, kScreenH / 2};
+}
+
+ScreenRect screenRect(const Affine& m, Vec2 center, Vec2 size) {
+    ScreenRect r{1e9f, 1e9f, -1e9f, -1e9f};
+    for (float sx : {-0.5f, 0.5f})
+        for (float sy : {-0.5f, 0.5f}) {
+            Vec2 p = m.apply(center.x + sx * size.x, center.y + sy * size.y);
+            r.x0 = std::min(r.x0, p.x);
+            r.x1 = std::max(r.x1, p.x);
+            r.y0 = std::min(r.y0, p.y);
+            r.y1 = std::max(r.y1, p.y);
+        }
+    return r;
 }
 
 static bool imageHit(const Image& img, Vec2 p) {

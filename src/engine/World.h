@@ -130,6 +130,12 @@ class World {
     Prefs prefs;
     Rng rng;
     Backend* backend = nullptr;
+    // The screen the world is laid out on, taken from the backend at the start of every step
+    // (the reference shape without one).
+    Viewport screen;
+    void refreshScreen() {
+        if (backend) screen = backend->screen();
+    }
     uint64_t seed = 0;
 
     // Input: queued by the runner or the window, handled at the start of the next frame.
@@ -227,8 +233,14 @@ inline constexpr int kMaxSceneDepth = 64;
 // Position of a UI object's centre on the reference screen (y down), or of a world object
 // through the main camera.
 Vec2 screenPointOf(const Object& o);
-// Maps a UI object's local rectangle to reference-screen pixels (y down).
+// Maps an object's local units to reference pixels (y down): UI through its canvas, world
+// objects through the main camera; withLayout false: as on the reference screen, without
+// anything the screen's shape moved.
+Affine screenMatrix(const Object& o, bool withLayout = true);
+// Maps a UI object's own rectangle (its image or text, centred) to reference pixels (y down).
 Affine uiToScreen(const Object& o);
+// The reference pixels covered by a local rectangle (centre, size) mapped through m.
+ScreenRect screenRect(const Affine& m, Vec2 center, Vec2 size);
 Object* canvasOf(const Object& o);
 // Root canvases in draw order: by sort order, then load and hierarchy order.
 std::vector<Object*> canvasesInOrder(const World& w);

@@ -225,6 +225,10 @@ void AdMediation::showBanner(int position, int type) {
     Image& strip = overlay::image(root, "Strip", "ui_dim", {kScreenW, h},
                                   {0, position == 0 ? kScreenH / 2 - h / 2 : -kScreenH / 2 + h / 2, 0});
     strip.color = {0.15f, 0.15f, 0.2f, 0.9f};
+    // At that edge of the safe area, across its width.
+    auto* at = strip.object().addComponent<RectTransform>();
+    at->anchorMin = {0, position == 0 ? 1.f : 0.f};
+    at->anchorMax = {1, position == 0 ? 1.f : 0.f};
     overlay::label(strip.object(), "Label", "Advert", {1000, 120}, 48, {}, {1, 1, 1, 1});
     root.setActive(true);
     banner_ = &root;

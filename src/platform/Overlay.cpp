@@ -21,6 +21,10 @@ Object& make(const std::string& name, int sortOrder, float dimAlpha) {
         dim->sprite = "ui_dim";
         dim->size = {kScreenW, kScreenH};
         dim->color = {0, 0, 0, dimAlpha};
+        auto* fill = root->addComponent<RectTransform>(); // the dim reaches every edge
+        fill->anchorMin = {0, 0};
+        fill->anchorMax = {1, 1};
+        fill->area = "full";
     }
     return *root;
 }

@@ -11,12 +11,14 @@ namespace {
 
 class HeadlessBackend : public Backend {
   public:
-    HeadlessBackend(int w, int h) : frame_(w, h) {}
+    HeadlessBackend(int w, int h) : w_(w), h_(h), frame_(w, h) {}
+    Viewport screen() const override { return Viewport::fit(w_, h_, insets); }
     bool screenshot(World& w, const std::string& file, std::string& err) override {
         return frame_.draw(w, err) && frame_.savePng(file, err);
     }
 
   private:
+    int w_, h_;
     OffscreenFrame frame_; // its surface is made at the first screenshot
 };
 

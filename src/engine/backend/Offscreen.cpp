@@ -55,7 +55,9 @@ bool OffscreenFrame::draw(const World& w, std::string& err) {
         return false;
     }
     m.sinkOnce();
-    buildDrawList(w, Viewport::fit(m.w, m.h), SpriteCatalog::shared(), m.list);
+    // The world's own layout when it is laid out at this size, else this size without insets.
+    Viewport vp = w.screen.targetW == m.w && w.screen.targetH == m.h ? w.screen : Viewport::fit(m.w, m.h);
+    buildDrawList(w, vp, SpriteCatalog::shared(), m.list);
     m.sink->prepare(w, m.list.viewport.scale);
     m.sink->draw(m.list, {static_cast<uint32_t*>(m.surface->pixels), m.surface->w, m.surface->h,
                           m.surface->pitch / 4});

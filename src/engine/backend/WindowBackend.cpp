@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -112,7 +113,8 @@ bool WindowBackend::openPresenter(std::string& err) {
         if (renderer_) SDL_GetRendererInfo(renderer_, &info);
         std::string gl = renderer_ && std::string(info.name).rfind("opengl", 0) == 0 ? glRendererName() : "";
         if (how != "gl" && (!renderer_ || softwareGl(gl) || std::string(info.name) == "software")) {
-            why = renderer_ ? " (" + (gl.empty() ? std::string(info.name) : gl) + " draws in software)" : " (no renderer)";
+            why = renderer_ ? " (" + (gl.empty() ? std::string(info.name) : gl) + " draws in software)"
+                            : " (no renderer)";
             if (renderer_) SDL_DestroyRenderer(renderer_);
             renderer_ = nullptr;
         } else if (!renderer_) {
@@ -159,7 +161,7 @@ void WindowBackend::outputSize(int& w, int& h) const {
 Viewport WindowBackend::viewport() const {
     int w = 1, h = 1;
     outputSize(w, h);
-    return Viewport::fit(w, h);
+    return Viewport::fit(w, h, insets);
 }
 
 Vec2 WindowBackend::fromWindow(float x, float y) const {
@@ -238,8 +240,8 @@ void WindowBackend::present(World& w) {
     else
         soft_->prepare(w, next_.viewport.scale);
     bool ambient = false;
-    PixelRect damage =
-        redraw_ ? PixelRect{0, 0, next_.viewport.targetW, next_.viewport.targetH} : next_.damage(shown_, &ambient);
+    PixelRect damage = redraw_ ? PixelRect{0, 0, next_.viewport.targetW, next_.viewport.targetH}
+                               : next_.damage(shown_, &ambient);
     // Fire, rain and confetti alone move at a lower rate: the list shown stays, so the next
     // frame's damage still holds this one's.
     if (ambient && w.time - shownAt_ < kAmbientStep - 1e-6) damage = {};
@@ -258,7 +260,8 @@ void WindowBackend::present(World& w) {
         }
         if (exitAtFirstPresent_) {
             auto now = std::chrono::steady_clock::now().time_since_epoch();
-            std::printf("presented %lld\n", (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+            std::printf("presented %lld\n",
+                        (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
             std::fflush(stdout);
             std::_Exit(0);
         }
@@ -271,7 +274,9 @@ bool WindowBackend::presentSoftware(PixelRect damage) {
     if (!s || s->format->BytesPerPixel != 4 || s->format->Rmask != 0xFF0000 || s->format->Gmask != 0xFF00 ||
         s->format->Bmask != 0xFF) {
         static bool told = false;
-        if (!told) logError(std::string("cannot draw into the window surface: ") + (s ? "not 32-bit RGB" : SDL_GetError()));
+        if (!told)
+            logError(std::string("cannot draw into the window surface: ") +
+                     (s ? "not 32-bit RGB" : SDL_GetError()));
         told = true;
         return false;
     }
@@ -299,38 +304,32 @@ void WindowBackend::drive(double step, const std::function<bool()>& frame) {
 }
 
 bool WindowBackend::screenshot(World& w, const std::string& file, std::string& err) {
-    // Draw the frame again, unpresented, and read the window's own pixels back.
+    // Draw the frame again, unpresented, and read the window's own pixels back: the whole
+    // window, saved at the reference scale (a 9:16 window gives 1080 x 1920).
     Viewport vp = viewport();
     buildDrawList(w, vp, SpriteCatalog::shared(), next_);
-    PixelRect pr = vp.rect();
-    SDL_Rect r{pr.x, pr.y, pr.w, pr.h};
-    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* ref = SDL_CreateRGBSurfaceWithFormat(0, int(kScreenW), int(kScreenH), 32, SDL_PIXELFORMAT_ARGB8888);
-    bool ok = shot && ref;
+    SDL_Surface* shot =
+        SDL_CreateRGBSurfaceWithFormat(0, vp.targetW, vp.targetH, 32, SDL_PIXELFORMAT_ARGB8888);
+    bool ok = shot != nullptr;
     if (ok && gl_) {
         gl_->draw(next_);
-        ok = SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
+        ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) ==
+             0;
         redraw_ = true; // the back buffer no longer holds what is shown
     } else if (ok) {
-        SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormat(0, vp.targetW, vp.targetH, 32, SDL_PIXELFORMAT_ARGB8888);
-        ok = frame != nullptr;
-        if (ok) {
-            soft_->draw(next_, {static_cast<uint32_t*>(frame->pixels), frame->w, frame->h, frame->pitch / 4});
-            SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
-            ok = SDL_BlitSurface(frame, &r, shot, nullptr) == 0;
-            SDL_FreeSurface(frame);
-        }
+        soft_->draw(next_, {static_cast<uint32_t*>(shot->pixels), shot->w, shot->h, shot->pitch / 4});
     }
     if (!ok) err = std::string("cannot read the window back: ") + SDL_GetError();
-    // Saved at the reference size, like a headless screenshot.
-    if (ok && (r.w != int(kScreenW) || r.h != int(kScreenH))) {
+    int rw = std::max(1, int(std::lround(float(vp.targetW) / vp.scale)));
+    int rh = std::max(1, int(std::lround(float(vp.targetH) / vp.scale)));
+    SDL_Surface* ref = nullptr;
+    if (ok && (rw != vp.targetW || rh != vp.targetH)) {
+        ref = SDL_CreateRGBSurfaceWithFormat(0, rw, rh, 32, SDL_PIXELFORMAT_ARGB8888);
         SDL_SetSurfaceBlendMode(shot, SDL_BLENDMODE_NONE);
-        ok = SDL_BlitScaled(shot, nullptr, ref, nullptr) == 0;
+        ok = ref && SDL_BlitScaled(shot, nullptr, ref, nullptr) == 0;
         if (!ok) err = std::string("cannot scale the screenshot: ") + SDL_GetError();
-    } else if (ok) {
-        std::swap(shot, ref);
     }
-    if (ok) ok = writePng(ref, file, err);
+    if (ok) ok = writePng(ref ? ref : shot, file, err);
     if (shot) SDL_FreeSurface(shot);
     if (ref) SDL_FreeSurface(ref);
     return ok;

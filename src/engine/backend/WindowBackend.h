@@ -43,18 +43,19 @@ class WindowBackend : public Backend {
     bool openPresenter(std::string& err);
     void outputSize(int& w, int& h) const; // in pixels, which hi-DPI windows have more of than points
     Viewport viewport() const;
+    Viewport screen() const override { return viewport(); }
     // Draws next_ into the window surface inside damage and shows it.
     bool presentSoftware(PixelRect damage);
     Vec2 fromWindow(float x, float y) const; // window points to reference pixels
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    std::unique_ptr<RendererSink> gl_;   // the renderer's path
-    std::unique_ptr<SoftSink> soft_;     // the window surface's path
-    DrawList shown_, next_;              // what the window shows, and this frame
-    bool redraw_ = true;                 // exposed, resized, or nothing shown yet
-    double shownAt_ = -1;                // simulated time of the last present
-    bool exitAtFirstPresent_ = false;    // PAIRTALES_EXIT_AT_FIRST_PRESENT: for start-up benchmarks
+    std::unique_ptr<RendererSink> gl_; // the renderer's path
+    std::unique_ptr<SoftSink> soft_;   // the window surface's path
+    DrawList shown_, next_;            // what the window shows, and this frame
+    bool redraw_ = true;               // exposed, resized, or nothing shown yet
+    double shownAt_ = -1;              // simulated time of the last present
+    bool exitAtFirstPresent_ = false;  // PAIRTALES_EXIT_AT_FIRST_PRESENT: for start-up benchmarks
     std::unique_ptr<Audio> audio_;
     bool quit_ = false;
     bool vsync_ = false;

@@ -9,35 +9,15 @@
 
 namespace pt {
 
-Affine screenMatrix(const Object& o) {
-    if (canvasOf(o)) return uiToScreen(o);
-    Camera* cam = Camera::main();
-    if (!cam) return Affine{1, 0, 0, -1, kScreenW / 2, kScreenH / 2} * o.worldMatrix();
-    Vec3 c = cam->object().position();
-    float ppu = cam->pixelsPerUnit();
-    return Affine{ppu, 0, 0, -ppu, kScreenW / 2 - c.x * ppu, kScreenH / 2 + c.y * ppu} * o.worldMatrix();
-}
-
 ScreenRect screenRect(const Object& o, Vec2 center, Vec2 size) {
-    return screenRect(screenMatrix(o), center, size);
-}
-
-ScreenRect screenRect(const Affine& m, Vec2 center, Vec2 size) {
-    ScreenRect r{1e9f, 1e9f, -1e9f, -1e9f};
-    for (float sx : {-0.5f, 0.5f})
-        for (float sy : {-0.5f, 0.5f}) {
-            Vec2 p = m.apply(center.x + sx * size.x, center.y + sy * size.y);
-            r.x0 = std::min(r.x0, p.x);
-            r.x1 = std::max(r.x1, p.x);
-            r.y0 = std::min(r.y0, p.y);
-            r.y1 = std::max(r.y1, p.y);
-        }
-    return r;
+    return screenRect(canvasOf(o) ? uiToScreen(o) : screenMatrix(o), center, size);
 }
 
 ScreenRect bannerStrip(int edge) {
     const float h = AdMediation::kBannerHeight;
-    return edge == 0 ? ScreenRect{0, 0, kScreenW, h} : ScreenRect{0, kScreenH - h, kScreenW, kScreenH};
+    ScreenRect safe = world().screen.safe();
+    return edge == 0 ? ScreenRect{safe.x0, safe.y0, safe.x1, safe.y0 + h}
+                     : ScreenRect{safe.x0, safe.y1 - h, safe.x1, safe.y1};
 }
 
 int bannerEdgeNow() {

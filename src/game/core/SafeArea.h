@@ -9,27 +9,17 @@
 #pragma once
 
 #include "engine/Components.h"
+#include "engine/Screen.h"
 
 namespace pt {
 
 template <class T> class TypeBuilder;
 
-// A rectangle on the reference screen, in pixels, y down.
-struct ScreenRect {
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool overlaps(const ScreenRect& o, float slack = 0.5f) const {
-        return x0 < o.x1 - slack && o.x0 < x1 - slack && y0 < o.y1 - slack && o.y0 < y1 - slack;
-    }
-};
-
-// Maps an object's local coordinates to the reference screen: UI through its canvas, world
-// objects through the main camera.
-Affine screenMatrix(const Object& o);
-// The screen rectangle of a local rectangle (centre, size) of o.
+// The screen rectangle of a local rectangle (centre, size) of o: a UI object's own rectangle,
+// a world object's through the main camera.
 ScreenRect screenRect(const Object& o, Vec2 center, Vec2 size);
-// The screen rectangle that covers a local rectangle mapped through m.
-ScreenRect screenRect(const Affine& m, Vec2 center, Vec2 size);
-// The strip a banner at that edge (0 top, 1 bottom) covers.
+// The strip a banner at that edge (0 top, 1 bottom) covers: the banner's height at that edge of
+// the safe area of the world's screen, across its width.
 ScreenRect bannerStrip(int edge);
 // The edge the banner on screen is at: 0 top, 1 bottom, -1 no banner.
 int bannerEdgeNow();
