@@ -17,7 +17,7 @@ PT_PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
   nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  librsvg2-bin espeak-ng fonts-dejavu-core
+  librsvg2-bin espeak-ng fonts-dejavu-core ffmpeg
   fonts-noto-core fonts-noto-cjk python3-fonttools
   xvfb xauth
   desktop-file-utils appstream

@@ -10,17 +10,22 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
-#include <csignal>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -296,10 +301,42 @@ TEST(PrefsPath, ARelativeDataHomeIsIgnored) {
     ::setenv("HOME", "/home/player", 1);
     for (const char* rel : {"data", "./data", "../x", ""}) {
         ::setenv("XDG_DATA_HOME", rel, 1);
-        EXPECT_EQ(Prefs::defaultPath(), "/home/player/.local/share/pairtales/prefs.json") << "'" << rel << "'";
+        EXPECT_EQ(Prefs::defaultPath(), "/home/player/.local/share/pairtales/prefs.json")
+            << "'" << rel << "'";
     }
     ::setenv("XDG_DATA_HOME", "/srv/data", 1);
     EXPECT_EQ(Prefs::defaultPath(), "/srv/data/pairtales/prefs.json");
     for (auto& [name, v] : {std::pair{"XDG_DATA_HOME", xdg}, std::pair{"HOME", home}})
         v ? (void)::setenv(name, v->c_str(), 1) : (void)::unsetenv(name);
+}
+
+// Another instance in the middle of a write holds the lock beside the file: this one's write
+// waits for it instead of interleaving, and its start leaves the other's temporary file alone.
+TEST_F(PrefsStore, ASecondWriterWaitsForTheLockAndLeavesTheOthersTemporaryFile) {
+    Prefs first;
+    ASSERT_TRUE(first.open(file.string()));
+    first.setInt("coin", 50);
+    const fs::path lockFile = file.string() + ".lock", theirs = file.string() + ".tmp-abc123";
+    int held = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    spit(theirs, "{\"coin\": 100}\n"); // what the other instance is writing
+
+    Prefs second;
+    ASSERT_TRUE(second.open(file.string()));
+    EXPECT_TRUE(fs::exists(theirs)) << "an in-progress write taken for an orphan";
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        second.setInt("CurrentLevel", 3);
+        written = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(written) << "wrote while another instance held the lock";
+    EXPECT_EQ(nlohmann::json::parse(slurp(file.string())).value("CurrentLevel", -1), -1);
+    fs::remove(theirs);
+    ::close(held); // the other instance is done
+    writer.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(nlohmann::json::parse(slurp(file.string())).value("CurrentLevel", -1), 3);
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }

@@ -120,6 +120,7 @@ TEST_F(Scenes, FieldsBindFromTheFileAndDumpBackByName) {
     EXPECT_EQ(t["activeInHierarchy"], true);
     EXPECT_EQ(t["siblingIndex"], 0);
     EXPECT_EQ(t["localPosition"], json::array({1.0, 2.0, 0.0}));
+    EXPECT_EQ(t["localRotation"], json::array({0.0, 0.0, 30.0}));
     ASSERT_EQ(t["components"].size(), 2u);
 
     json p = t["components"][0];
@@ -142,6 +143,8 @@ TEST_F(Scenes, FieldsBindFromTheFileAndDumpBackByName) {
     json right = dumped("/Table/Right");
     EXPECT_EQ(right["active"], false);
     EXPECT_EQ(right["siblingIndex"], 1);
+    EXPECT_EQ(right["localRotation"], json::array({0.0, 0.0, -75.0}))
+        << "a template's instance keeps its own turn";
     EXPECT_EQ(dumped("/Table/Right/Face")["activeInHierarchy"], false);
 
     // A reference whose target is gone prints as null.
@@ -212,7 +215,8 @@ TEST_F(Scenes, ASecondDataFolderGetsItsOwnScenesAndTemplates) {
         write(dir / "scenes/build.json", json::array({"Twin"}));
         write(dir / "scenes/Twin.json",
               {{"objects", json::array({{{"template", "Card"}, {"name", "Card" + which}}})}});
-        write(dir / "templates/Card.json", {{"name", "Card"}, {"children", json::array({{{"name", which}}})}});
+        write(dir / "templates/Card.json",
+              {{"name", "Card"}, {"children", json::array({{{"name", which}}})}});
     }
     for (std::string which : {"One", "Two", "One"}) {
         SCOPED_TRACE(which);

@@ -1,6 +1,8 @@
 // Tweens: easing, delay, loops, rotate modes, completion, and dying with the target.
 #include "engine_fixture.h"
 
+#include <cmath>
+
 using namespace pt;
 using enginetest::EngineTest;
 
@@ -28,6 +30,31 @@ TEST_F(Tweens, EasingAtMidTime) {
     runTo(2);
     EXPECT_FLOAT_EQ(lin->localPosition.x, 10);
     EXPECT_FLOAT_EQ(o->localPosition.x, 10);
+}
+
+// Every curve at a quarter and at half time; each starts at 0 and ends at 1.
+TEST(Easing, EveryCurveAtAQuarterAndAtHalfTime) {
+    struct Case {
+        Ease ease;
+        double quarter, half;
+    };
+    const Case cases[] = {
+        {Ease::Linear, 0.25, 0.5},
+        {Ease::OutQuad, 0.4375, 0.75},
+        {Ease::InQuad, 0.0625, 0.25},
+        {Ease::InOutQuad, 0.125, 0.5},
+        {Ease::OutBack, 0.8174097, 1.0876975}, // overshoot constant 1.70158
+        {Ease::InOutSine, (1 - std::cos(3.14159265358979 / 4)) / 2, 0.5},
+        {Ease::OutCubic, 1 - std::pow(0.75, 3), 0.875},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.ease));
+        EXPECT_NEAR(applyEase(c.ease, 0.25f), c.quarter, 1e-5);
+        EXPECT_NEAR(applyEase(c.ease, 0.5f), c.half, 1e-5);
+        EXPECT_NEAR(applyEase(c.ease, 0.0f), 0.0, 1e-6);
+        EXPECT_NEAR(applyEase(c.ease, 1.0f), 1.0, 1e-6);
+    }
+    EXPECT_GT(applyEase(Ease::OutBack, 0.75f), 1.0) << "out-back overshoots before it settles";
 }
 
 TEST_F(Tweens, OneAxisMovesLeaveTheOtherAxesAlone) {

@@ -1,6 +1,8 @@
 // The fire-and-shower level played through the player's own input path.
 #include "harness.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using harness::kFrame;
@@ -116,6 +118,29 @@ TEST(Level0, WrongPairFliesBackAndClearsTheSelection) {
     auto level = r.component("/Level", "ObjectSelection");
     EXPECT_TRUE(level["selectedObj1"].is_null());
     EXPECT_FALSE(r.component("/Manager", "GameManager")["isLevelPause"].get<bool>());
+}
+
+// The pair waits a full second at the staging point and is home, the selection cleared, 1.3 s
+// after it arrived: not a frame or two before.
+TEST(Level0, WrongPairIsBackAndClearedExactly1300MsAfterArriving) {
+    struct Moment {
+        double after; // seconds after the arrival
+        bool home;
+    };
+    for (Moment m : {Moment{0.95, false}, Moment{1.24, false}, Moment{1.36, true}}) {
+        SCOPED_TRACE(m.after);
+        harness::Game g;
+        auto r = g.run("wait 0.1\ntap " + kFan + "\ntap " + kShower + "\nwait " +
+                       std::to_string(0.3 + m.after) + "\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const bool paused = r.component("/Manager", "GameManager")["isLevelPause"].get<bool>();
+        const bool cleared = r.component("/Level", "ObjectSelection")["selectedObj1"].is_null();
+        const auto pos = r.object(kFan)["localPosition"];
+        const bool atHome = std::hypot(pos[0].get<double>(), pos[1].get<double>()) < 1e-3;
+        EXPECT_EQ(!paused, m.home);
+        EXPECT_EQ(cleared, m.home);
+        EXPECT_EQ(atHome, m.home) << pos;
+    }
 }
 
 // A wrong pair says "no" on screen: a cross beside the two items while they wait at the staging

@@ -1,6 +1,6 @@
-// Drawing: the rules of the draw list and its software sink on tiny scenes built in code (which way is up, turns,
-// mirrors, draw order, masks, letterboxing), then pictures of the fire level taken by the real
-// binary headless and in a window under Xvfb.
+// Drawing: the rules of the draw list and its software sink on tiny scenes built in code (which way is up,
+// turns, mirrors, draw order, masks, letterboxing), then pictures of the fire level taken by the real binary
+// headless and in a window under Xvfb.
 #include "harness.h"
 
 #include "engine/Components.h"
@@ -122,6 +122,19 @@ TEST(Painter, WorldAndUiLandWhereTheyShould) {
              s.sprite("ui_dim", {}, 1)->object().localScale = {3, 3, 1};
          },
          {{540, 960, kBlack}, {540 + 80, 960 + 80, kBlack}, {540, 960 + 120, kGreen}}},
+        {"a canvas tie goes to the later canvas",
+         [](Stage& s) {
+             for (Color c : {Color{1, 0, 0, 1}, Color{0, 0, 0, 1}}) {
+                 Object* canvas = s.world.createObject("Canvas");
+                 canvas->addComponent<Canvas>()->sortOrder = 2;
+                 Object* r = s.world.createObject("Rect", canvas);
+                 auto* img = r->addComponent<Image>();
+                 img->sprite = "";
+                 img->size = {400, 400};
+                 img->color = c;
+             }
+         },
+         {{540, 960, kBlack}}},
         {"other layers, inactive objects and disabled renderers are not drawn",
          [](Stage& s) {
              s.sprite(kMissing, {});
@@ -459,7 +472,7 @@ TEST(DrawList, BrokenSpriteIsAMagentaBoxAndOneWarningNamingIt) {
     {
         std::ofstream out(sprites + "/render_test_broken.png", std::ios::binary);
         const unsigned char head[24] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13,
-                                        'I',  'H', 'D', 'R', 0,    0,    0,    192, 0, 0, 0, 192};
+                                        'I',  'H', 'D', 'R', 0,    0,    0,    192,  0, 0, 0, 192};
         out.write(reinterpret_cast<const char*>(head), sizeof head);
         out << "not the rest of a PNG";
     }
@@ -468,7 +481,8 @@ TEST(DrawList, BrokenSpriteIsAMagentaBoxAndOneWarningNamingIt) {
     ::setenv("PAIRTALES_GENERATED_ASSETS", dir.c_str(), 1);
     std::vector<std::string> warnings;
     journal().observer = [&](const nlohmann::json& e) {
-        if (e["event"] == "log" && e["text"].get<std::string>().find("render_test_broken") != std::string::npos)
+        if (e["event"] == "log" &&
+            e["text"].get<std::string>().find("render_test_broken") != std::string::npos)
             warnings.push_back(e["text"]);
     };
     Stage s;

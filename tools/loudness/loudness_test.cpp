@@ -18,9 +18,10 @@ namespace {
 
 struct Clip {
     std::string name;
-    double gain;  // of a 1 kHz tone, 1.0 = full scale
+    double gain;  // of the tone, 1.0 = full scale
     bool loop = false;
     double volume = 1.0;
+    double hz = 1000.0;
 };
 
 struct Result {
@@ -37,7 +38,7 @@ Result check(const std::vector<Clip>& clips, const std::string& list_override = 
         const Clip& c = clips[k];
         synth::Buf b(synth::samples_for(2.0));
         for (std::size_t i = 0; i < b.size(); ++i)
-            b[i] = c.gain * std::sin(2.0 * synth::kPi * 1000.0 * static_cast<double>(i) / synth::kRate);
+            b[i] = c.gain * std::sin(2.0 * synth::kPi * c.hz * static_cast<double>(i) / synth::kRate);
         const auto bytes = synth::encode_wav(b);
         std::ofstream(dir / (c.name + ".wav"), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -73,12 +74,19 @@ TEST(LoudnessCheck, PassesABalancedSetAndNamesEachStray) {
         {"a loop over the one-shots' median", {{"a", g}, {"b", g}, {"amb", g * 2 * kDb, true}}, 1, "\"amb\""},
         {"a loop 13 LU under it", {{"a", g}, {"b", g}, {"amb", g / std::pow(kDb, 13), true}}, 1, "\"amb\""},
         {"a loud file played at a low volume", {{"a", g}, {"b", g}, {"music", g * 4, true, 0.25}}, 0, ""},
+        {"a clip whose true peak is over -1 dBTP", {{"a", g}, {"b", g}, {"hot", 0.95, true, 0.03}}, 1, "\"hot\""},
+        // Speakers are the synthesiser's: a girl's line must be 15 % over the women's median.
+        {"a girl above the women", {{"girlhappy", g, false, 1, 300}, {"femaledate", g, false, 1, 230}, {"femalelove", g, false, 1, 250}}, 0, ""},
+        {"a girl at a woman's pitch",
+         {{"girlhappy", g, false, 1, 270}, {"femaledate", g, false, 1, 230}, {"femalelove", g, false, 1, 250}}, 1, "\"girlhappy\""},
+        {"a boy at a woman's pitch", {{"boyyeh", g, false, 1, 220}, {"femaledate", g, false, 1, 230}}, 1, "\"boyyeh\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Result r = check(c.clips);
         EXPECT_EQ(r.status, c.status) << r.out;
         EXPECT_NE(r.out.find("LUFS"), std::string::npos) << "prints the table";
+        EXPECT_NE(r.out.find("dBTP"), std::string::npos) << "with the true peaks";
         if (*c.named) {
             EXPECT_NE(r.out.find(c.named), std::string::npos) << r.out;
         }

@@ -16,7 +16,7 @@
 
 namespace synth {
 
-inline constexpr int kRate = 22050;
+inline constexpr int kRate = 44100;
 inline constexpr double kPi = 3.14159265358979323846;
 
 using Buf = std::vector<double>;
@@ -31,6 +31,8 @@ inline double db_gain(double db) { return std::pow(10.0, db / 20.0); }
 
 // xorshift64* generator: tiny, fast and identical on every platform.
 class Rng {
+    static inline const double kNoiseScale = std::sqrt(kRate / 22050.0);
+
 public:
     explicit Rng(std::uint64_t seed) : s_(mix(seed)) {}
     std::uint64_t next() {
@@ -44,6 +46,10 @@ public:
     double range(double lo, double hi) { return lo + (hi - lo) * uni(); }
     int below(int n) { return n <= 0 ? 0 : static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
     bool chance(double p) { return uni() < p; }
+    // White noise whose power in any band of given width is the same at every sample rate
+    // (its level was tuned at 22,050 Hz): a filtered noise keeps its level when the rate
+    // changes, and the octaves above that rate's top come in on top.
+    double noise() { return bi() * kNoiseScale; }
     Rng fork() { return Rng(next()); }
 
 private:
@@ -191,10 +197,11 @@ struct PinkNoise {  // Paul Kellet's economy filter
     }
 };
 
-struct BrownNoise {  // leaky integrator, so it never drifts away
+struct BrownNoise {  // leaky integrator, so it never drifts away: -6 dB an octave above 54 Hz
     double y = 0.0;
     double tick(double white) {
-        y = 0.985 * y + 0.12 * white;
+        static const double a = 1.0 - std::exp(-2.0 * kPi * 53.6 / kRate);
+        y += a * (8.0 * white - y);
         return y;
     }
 };
@@ -358,10 +365,16 @@ inline Buf pitch_shift(const Buf& in, double factor) {
     return varispeed(in, factor, [factor](double) { return factor; });
 }
 
-// Converts audio recorded at `from_rate` to kRate.
+// Converts audio recorded at `from_rate` to kRate. Going up, the images that interpolation
+// leaves above the old top are filtered away.
 inline Buf to_rate(const Buf& in, int from_rate) {
     if (from_rate == kRate || from_rate <= 0) return in;
-    return pitch_shift(in, static_cast<double>(from_rate) / kRate);
+    Buf out = pitch_shift(in, static_cast<double>(from_rate) / kRate);
+    if (from_rate < kRate) {
+        Lowpass8 aa;
+        for (double& x : out) x = aa.tick(x, 0.45 * from_rate);
+    }
+    return out;
 }
 
 // Simple feedback echo; the buffer grows to hold the tail.

@@ -33,7 +33,7 @@ double loop_phase(std::size_t i, std::size_t n, double cycles) {
 
 Buf white_loop(std::size_t n, Rng& rng) {
     Buf b(n);
-    for (double& x : b) x = rng.bi();
+    for (double& x : b) x = rng.noise();
     return b;
 }
 
@@ -84,7 +84,7 @@ Buf pluck(double hz, double seconds, double ring_s, double brightness, Rng& rng)
     const double ap = (1.0 - frac) / (1.0 + frac);
     Buf line(len);
     OnePoleLP soft;
-    for (double& x : line) x = soft.tick(rng.bi(), 300.0 + 8000.0 * brightness);
+    for (double& x : line) x = soft.tick(rng.noise(), 300.0 + 8000.0 * brightness);
     const double damp = std::exp(-1.0 / (ring_s * hz));
     std::size_t idx = 0;
     double ap_x = 0.0, ap_y = 0.0;
@@ -115,7 +115,7 @@ Buf ping(double hz, double tau, double seconds, double glide = 1.0, double attac
 // Band-passed noise burst.
 Buf burst(double seconds, double hz, double q, double tau, Rng& rng, double attack = 0.0005) {
     Svf f;
-    return gen(seconds, [&](double t) { return f.bp(rng.bi(), hz, q) * perc(t, attack, tau); });
+    return gen(seconds, [&](double t) { return f.bp(rng.noise(), hz, q) * perc(t, attack, tau); });
 }
 
 // Noise swept through a band-pass from f0 to f1 with a swell envelope.
@@ -126,7 +126,7 @@ Buf whoosh(double seconds, double f0, double f1, double q, Rng& rng, double peak
         const double hz = f0 * std::pow(f1 / f0, x);
         const double env = x < peak_at ? std::sin(0.5 * kPi * x / peak_at)
                                        : std::cos(0.5 * kPi * (x - peak_at) / (1.0 - peak_at));
-        return f.bp(rng.bi(), hz, q) * env * env;
+        return f.bp(rng.noise(), hz, q) * env * env;
     });
 }
 
@@ -134,7 +134,7 @@ Buf whoosh(double seconds, double f0, double f1, double q, Rng& rng, double peak
 Buf thump(double hz, double tau, double seconds, Rng& rng) {
     Buf b = ping(hz * 1.4, tau, seconds, 1.0 / 1.4, 0.002);
     Svf f;
-    for (std::size_t i = 0; i < b.size(); ++i) b[i] += 0.5 * f.lp(rng.bi(), 500.0) * perc(sec(i), 0.001, tau * 0.4);
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] += 0.5 * f.lp(rng.noise(), 500.0) * perc(sec(i), 0.001, tau * 0.4);
     return b;
 }
 
@@ -154,7 +154,7 @@ Buf sparkle(double seconds, int count, double lo_note, double hi_note, Rng& rng)
 
 // ------------------------------------------------------------ voices
 
-inline constexpr double kBabyHz = 430, kGirlHz = 320, kFemaleHz = 230, kBoyHz = 270, kManHz = 120;
+inline constexpr double kBabyHz = 430, kGirlHz = 320, kFemaleHz = 220, kBoyHz = 300, kManHz = 120;
 
 struct Line {
     std::string text;
@@ -187,16 +187,18 @@ Buf say_curved(Ctx& c, const Line& l, double max_rate, F&& rate_at) {
     return v;
 }
 
-// Children: espeak-ng's young variants ("Annie" for boys, "Alicia" for girls) already have a
-// child's raised formants and pitch, so they need at most a touch of resampling and every word
-// stays clear. `pitch` is the old 0-99 scale of the lines below, squeezed into the range where
-// these variants still sound like a child and not a cartoon.
+// Children: espeak-ng's young variants ("Annie" for boys, "Alicia" for girls) have a child's
+// raised formants, and their pitch is set well above the women's (about 300 Hz against 220):
+// a child speaks higher than any grown-up in the game, and every word stays clear. `pitch` is
+// the old 0-99 scale of the lines below (how high the line is meant, within the speaker's
+// range), squeezed into the narrow band where these variants sound like a child and not a
+// cartoon.
 Line boy(std::string text, int pitch = 92, int speed = 165) {
-    const int p = std::clamp(28 + (pitch - 70) * 6 / 10, 20, 60);
+    const int p = std::clamp(88 + (pitch - 90) / 2, 84, 99);
     return {std::move(text), "en+Annie", static_cast<int>(speed / 1.05), p, 1.05, kBoyHz};
 }
 Line girl(std::string text, int pitch = 82, int speed = 160) {
-    const int p = std::clamp(36 + (pitch - 60) / 2, 25, 65);
+    const int p = std::clamp(74 + (pitch - 80) / 4, 70, 82);
     return {std::move(text), "en+Alicia", speed, p, 1.0, kGirlHz};
 }
 Line woman(std::string text, int pitch = 60, int speed = 150) { return {std::move(text), "en+f3", speed, pitch, 1.0, kFemaleHz}; }
@@ -279,14 +281,14 @@ Buf rain_bed(std::size_t n, Rng& rng, double top_hz) {
     const int grains = static_cast<int>(170.0 * static_cast<double>(n) / kRate);
     for (int k = 0; k < grains; ++k) {
         const auto at = static_cast<std::size_t>(rng.below(static_cast<int>(n)));
-        const double hz = rng.range(2000.0, std::min(8000.0, top_hz));
+        const double hz = rng.range(2000.0, std::min(12000.0, top_hz * 1.2));
         const double gain = rng.range(0.05, 0.25);
         mix_wrap(out, burst(0.006, hz, 2.0, 0.0008, rng), at, gain);
     }
     return out;
 }
 
-Buf rain(Ctx& c) { return rain_bed(samples_for(6.4), c.rng, 7000.0); }
+Buf rain(Ctx& c) { return rain_bed(samples_for(6.4), c.rng, 10000.0); }
 
 Buf rainumbrella(Ctx& c) {
     const std::size_t n = samples_for(6.4);
@@ -417,10 +419,10 @@ Buf boyhungry(Ctx& c) {
         OnePoleLP wander;
         for (std::size_t i = 0; i < growl.size(); ++i) {
             const double t = sec(i);
-            const double w = wander.tick(c.rng.bi(), 3.0) * 40.0;
+            const double w = wander.tick(c.rng.noise(), 3.0) * 40.0;
             const double hz = 95.0 + 70.0 * std::sin(kPi * t / glen) + 30.0 * w;
-            const double n1 = c.rng.bi();
-            const double n2 = c.rng.bi();
+            const double n1 = c.rng.noise();
+            const double n2 = c.rng.noise();
             const double g = body.bp(brown.tick(n1), hz, 5.0) * 3.0 + 0.4 * gur.bp(n2, hz * 2.5, 3.0);
             const double bubble = 0.6 + 0.4 * std::sin(2.0 * kPi * (14.0 + 6.0 * std::sin(t * 3.0)) * t);
             growl[i] = g * bubble * std::pow(std::sin(kPi * t / glen), 0.7);
@@ -433,7 +435,7 @@ Buf boyhungry(Ctx& c) {
     VoicedParams p;
     p.seconds = 1.35;
     p.tract_scale = 1.2;
-    p.f0 = [](double t) { return 290.0 * (1.0 + 0.12 * std::sin(kPi * std::min(t / 0.5, 1.0)) - 0.12 * smooth((t - 0.5) / 0.85)) *
+    p.f0 = [](double t) { return 340.0 * (1.0 + 0.12 * std::sin(kPi * std::min(t / 0.5, 1.0)) - 0.12 * smooth((t - 0.5) / 0.85)) *
                                  (1.0 + 0.02 * std::sin(2.0 * kPi * 5.5 * t)); };
     p.formants = [](double t) { return blend(vowel('m'), vowel('u'), 0.3 * std::sin(kPi * std::min(t / 1.35, 1.0))); };
     p.amp = [](double t) { return smooth(t / 0.08) * (1.0 - smooth((t - 1.1) / 0.25)); };
@@ -554,7 +556,7 @@ Buf bgmusic(Ctx& c) {
             }
             for (int q = 0; q < 8; ++q) {
                 Svf hp;
-                Buf sh = gen(0.06, [&](double t) { return hp.hp(c.rng.bi(), 6500.0) * perc(t, 0.006, 0.018); });
+                Buf sh = gen(0.06, [&](double t) { return hp.hp(c.rng.noise(), 6500.0) * perc(t, 0.006, 0.018); });
                 mix_wrap(out, sh, at(b8 + q), q % 2 ? 0.07 : 0.04);
             }
         }
@@ -575,9 +577,9 @@ Buf booster(Ctx& c) {
         OnePoleLP flick;
         Buf roar = gen(len, [&](double t) {
             const double env = smooth((t - 0.35) / 0.45) * (1.0 - smooth((t - 1.0) / 0.6));
-            const double crackle = 0.7 + 0.6 * std::abs(flick.tick(c.rng.bi(), 40.0)) * 4.0;
-            const double n1 = c.rng.bi();
-            const double n2 = c.rng.bi();
+            const double crackle = 0.7 + 0.6 * std::abs(flick.tick(c.rng.noise(), 40.0)) * 4.0;
+            const double n1 = c.rng.noise();
+            const double n2 = c.rng.noise();
             return (3.0 * brown.tick(n1) + lp.tick(n2, 1400.0)) * env * crackle;
         });
         normalize_peak(roar, 0.0);
@@ -607,7 +609,7 @@ Buf dooropen(Ctx& c) {
         double ph = 0.0, pulse = 0.0;
         for (std::size_t i = 0; i < creak.size(); ++i) {
             const double t = sec(i);
-            const double rate = 45.0 + 70.0 * std::sin(kPi * t / clen) + 25.0 * walk.tick(c.rng.bi(), 4.0) * 6.0;
+            const double rate = 45.0 + 70.0 * std::sin(kPi * t / clen) + 25.0 * walk.tick(c.rng.noise(), 4.0) * 6.0;
             ph += std::max(rate, 15.0) / kRate;
             if (ph >= 1.0) {
                 ph -= 1.0;
@@ -645,8 +647,8 @@ Buf doorunlock(Ctx& c) {
         Svf hp;
         OnePoleLP rough;
         Buf scrape = gen(0.2, [&](double t) {
-            const double r = 0.5 + 0.5 * std::abs(rough.tick(c.rng.bi(), 60.0)) * 5.0;
-            return hp.hp(c.rng.bi(), 3500.0) * r * std::sin(kPi * t / 0.2);
+            const double r = 0.5 + 0.5 * std::abs(rough.tick(c.rng.noise(), 60.0)) * 5.0;
+            return hp.hp(c.rng.noise(), 3500.0) * r * std::sin(kPi * t / 0.2);
         });
         mix_at(out, scrape, 0.02, 0.25);
     }
@@ -669,8 +671,8 @@ Buf fuel(Ctx& c) {
         Svf bp;
         OnePoleLP slosh;
         Buf stream = gen(len, [&](double t) {
-            const double m = 0.7 + 0.3 * slosh.tick(c.rng.bi(), 6.0) * 6.0;
-            return bp.bp(c.rng.bi(), 1100.0 + 300.0 * m, 0.8) * m * smooth(t / 0.1) * (1.0 - smooth((t - 1.45) / 0.25));
+            const double m = 0.7 + 0.3 * slosh.tick(c.rng.noise(), 6.0) * 6.0;
+            return bp.bp(c.rng.noise(), 1100.0 + 300.0 * m, 0.8) * m * smooth(t / 0.1) * (1.0 - smooth((t - 1.45) / 0.25));
         });
         lowpass(stream, 2500.0);
         mix_into(out, stream, 0, 0.15);
@@ -694,7 +696,7 @@ void crank(Buf& out, double at, double len, Rng& rng, double gain) {
     Svf lp, gears;
     Buf b = gen(len, [&](double t) {
         const double comp = 0.35 + 0.65 * std::pow(std::abs(std::sin(kPi * 5.5 * t)), 2.0);
-        const double v = lp.lp(o.saw(130.0 + 25.0 * comp), 1200.0) + 0.3 * gears.bp(rng.bi(), 2200.0, 2.0);
+        const double v = lp.lp(o.saw(130.0 + 25.0 * comp), 1200.0) + 0.3 * gears.bp(rng.noise(), 2200.0, 2.0);
         return v * comp * smooth(t / 0.04) * (1.0 - smooth((t - len + 0.08) / 0.08));
     });
     mix_at(out, b, at, gain);
@@ -715,9 +717,9 @@ void engine(Buf& out, double from, const Env& rpm, const Env& throttle, double m
             ph -= 1.0;
             kickv = rng.uni() < misfire ? 0.0 : rng.range(0.8, 1.2);
         }
-        const double x = puff.tick(kickv, 900.0) + 0.01 * rng.bi();
+        const double x = puff.tick(kickv, 900.0) + 0.01 * rng.noise();
         kickv *= 0.7;
-        const double y = ex1.bp(x, 110.0, 2.0) * 2.0 + ex2.bp(x, 340.0, 3.0) + 0.08 * mech.hp(x * rng.bi(), 3000.0);
+        const double y = ex1.bp(x, 110.0, 2.0) * 2.0 + ex2.bp(x, 340.0, 3.0) + 0.08 * mech.hp(x * rng.noise(), 3000.0);
         out[i] += gain * y * throttle.at(t) * smooth((t - from) / 0.03);
     }
 }
@@ -825,7 +827,7 @@ Buf robberclip(Ctx& c) {
     }
     {  // timpani roll swelling into the last hit
         Svf f;
-        Buf roll = gen(0.5, [&](double t) { return f.bp(c.rng.bi(), 90.0, 3.0) * (0.3 + 0.7 * t / 0.5) * (0.6 + 0.4 * std::sin(2.0 * kPi * 18.0 * t)); });
+        Buf roll = gen(0.5, [&](double t) { return f.bp(c.rng.noise(), 90.0, 3.0) * (0.3 + 0.7 * t / 0.5) * (0.6 + 0.4 * std::sin(2.0 * kPi * 18.0 * t)); });
         mix_at(out, roll, 0.0, 0.8);
     }
     for (double t : {1.35, 1.45}) mix_at(out, metal_hit({2800.0, 4100.0, 5600.0}, {0.012, 0.008, 0.005}, c.rng), t, 0.5);  // click, click
@@ -892,8 +894,8 @@ Buf shower(Ctx& c) {
         const double x = t - 0.12;
         const double env = smooth(x / 0.15) * (1.0 + 0.25 * std::exp(-std::max(x - 0.15, 0.0) / 0.12)) *
                            (1.0 - smooth((t - 1.6) / 0.4));
-        const double n1 = c.rng.bi();
-        const double n2 = c.rng.bi();
+        const double n1 = c.rng.noise();
+        const double n2 = c.rng.noise();
         return (lp.tick(hp.hp(n1, 900.0), 9000.0) + 0.7 * low.lp(pink.tick(n2), 500.0)) * env;
     });
     mix_into(out, spray, 0, 0.7);
@@ -925,7 +927,7 @@ Buf task(Ctx& c) {
 Buf uitap(Ctx& c) {
     Buf out = ping(2400.0, 0.005, 0.05);
     Svf hp;
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] += 0.6 * hp.hp(c.rng.bi(), 3000.0) * perc(sec(i), 0.0002, 0.0015);
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] += 0.6 * hp.hp(c.rng.noise(), 3000.0) * perc(sec(i), 0.0002, 0.0015);
     return out;
 }
 
@@ -956,18 +958,18 @@ Buf boyfood(Ctx& c) {
         OnePoleLP r;
         Svf f;
         Buf crunch = gen(0.09, [&](double u) {
-            const double n1 = c.rng.bi();
-            const double n2 = c.rng.bi();
+            const double n1 = c.rng.noise();
+            const double n2 = c.rng.noise();
             return f.bp(n1, 2500.0, 1.0) * (0.4 + std::abs(r.tick(n2, 80.0)) * 6.0) * std::sin(kPi * u / 0.09);
         });
         mix_at(out, crunch, t, 0.35);
     }
-    mix_at(out, say(c, boy("yummy", 96, 150)), 0.35);
+    mix_at(out, say(c, boy("yummy!", 96, 150)), 0.35);
     return out;
 }
 
 Buf boyheal(Ctx& c) {
-    Buf out = say(c, boy("ahh, better", 86, 140));
+    Buf out = say(c, boy("ahh, better!", 99, 140));
     for (int k = 0; k < 5; ++k) mix_at(out, bell(midi_hz(84 + 2 * k + (k > 2 ? 1 : 0)), 0.5, 0.4), 0.1 * k, 0.15);
     return out;
 }
@@ -996,7 +998,7 @@ Buf boyscared(Ctx& c) { return tremble(say(c, boy("oh no!", 99, 170)), 7.0, 0.02
 Buf boyyeh(Ctx& c) { return say(c, boy("yeah!", 96, 160)); }
 
 Buf femaledate(Ctx& c) {
-    Buf out = say(c, woman("yes!", 62, 150));
+    Buf out = say(c, woman("yes!", 45, 150));
     const double end = static_cast<double>(out.size()) / kRate;
     mix_at(out, bell(midi_hz(88), 0.5, 0.4), end * 0.5, 0.15);
     mix_at(out, bell(midi_hz(93), 0.6, 0.4), end * 0.5 + 0.1, 0.15);
@@ -1151,9 +1153,9 @@ Buf girlpurpose(Ctx& c) {
 
 Buf girlromantic(Ctx& c) {
     // A wistful sigh: a soft "oh..." that trails off into breath.
-    Buf out = say_curved(c, girl("ohh...", 70, 90), 1.02, [](double t) { return 1.02 - 0.12 * smooth(t / 0.6); });
+    Buf out = say_curved(c, girl("ohh...", 99, 90), 1.08, [](double t) { return 1.08 - 0.08 * smooth(t / 0.6); });
     scale(out, 0.8);
-    mix_at(out, exhale(1.1, 1.25, 300.0, 80.0, 0.75, c.rng), static_cast<double>(out.size()) / kRate * 0.7, 0.7);
+    mix_at(out, exhale(1.1, 1.25, 400.0, 80.0, 0.75, c.rng), static_cast<double>(out.size()) / kRate * 0.7, 0.7);
     return out;
 }
 
@@ -1182,19 +1184,8 @@ Buf robberyfound(Ctx& c) {
 }
 
 Buf whisper(Ctx& c) {
-    Line l{"psst", "en+whisper", 140, 50, 1.0, kFemaleHz, true};
-    Buf out = say(c, l);
-    // Sharpen it with a synthetic "p" pop and hissed "sst".
-    Buf pss(samples_for(0.42), 0.0);
-    mix_into(pss, burst(0.015, 1500.0, 0.8, 0.003, c.rng), 0, 0.6);
-    {
-        Svf f;
-        Buf s = gen(0.33, [&](double t) { return f.bp(c.rng.bi(), 6000.0, 1.4) * std::pow(std::sin(kPi * t / 0.33), 0.6); });
-        mix_at(pss, s, 0.03, 0.5);
-    }
-    mix_at(pss, burst(0.02, 3500.0, 1.0, 0.004, c.rng), 0.38, 0.5);
-    mix_into(out, pss, 0, 0.6);
-    return out;
+    // A woman whispers a warning as the level opens: words on breath alone, no voice.
+    return say(c, {"psst... there's a thief here", "en+whisperf", 140, 50, 1.0, kFemaleHz, true});
 }
 
 // ------------------------------------------------------------ registry
@@ -1207,48 +1198,48 @@ struct Recipe {
 const std::vector<Recipe>& recipes() {
     static const std::vector<Recipe> r{
         {{"babycrying", Kind::Loop}, babycrying},
-        {{"babyhappy", Kind::Effect}, babyhappy},
+        {{"babyhappy", Kind::Effect, Speaker::Baby}, babyhappy},
         {{"bgmusic", Kind::Music}, bgmusic},
         {{"booster", Kind::Effect}, booster},
-        {{"boyangry", Kind::Effect}, boyangry},
-        {{"boydatemock", Kind::Effect}, boydatemock},
-        {{"boyfood", Kind::Effect}, boyfood},
-        {{"boyheal", Kind::Effect}, boyheal},
-        {{"boyhungry", Kind::Loop}, boyhungry},
-        {{"boylaugh", Kind::Effect}, boylaugh},
-        {{"boylaughter", Kind::Effect}, boylaughter},
-        {{"boyletter", Kind::Effect}, boyletter},
-        {{"boyscared", Kind::Effect}, boyscared},
-        {{"boyyeh", Kind::Effect}, boyyeh},
+        {{"boyangry", Kind::Effect, Speaker::Boy}, boyangry},
+        {{"boydatemock", Kind::Effect, Speaker::Boy}, boydatemock},
+        {{"boyfood", Kind::Effect, Speaker::Boy}, boyfood},
+        {{"boyheal", Kind::Effect, Speaker::Boy}, boyheal},
+        {{"boyhungry", Kind::Loop, Speaker::Boy}, boyhungry},
+        {{"boylaugh", Kind::Effect, Speaker::Boy}, boylaugh},
+        {{"boylaughter", Kind::Effect, Speaker::Boy}, boylaughter},
+        {{"boyletter", Kind::Effect, Speaker::Boy}, boyletter},
+        {{"boyscared", Kind::Effect, Speaker::Boy}, boyscared},
+        {{"boyyeh", Kind::Effect, Speaker::Boy}, boyyeh},
         {{"cycling", Kind::Loop}, cycling},
         {{"dooropen", Kind::Effect}, dooropen},
         {{"doorunlock", Kind::Effect}, doorunlock},
-        {{"femaledate", Kind::Effect}, femaledate},
-        {{"femaleevil", Kind::Effect}, femaleevil},
-        {{"femalegasp", Kind::Effect}, femalegasp},
-        {{"femalelove", Kind::Effect}, femalelove},
-        {{"femalescream", Kind::Effect}, femalescream},
-        {{"femalesigh", Kind::Effect}, femalesigh},
+        {{"femaledate", Kind::Effect, Speaker::Woman}, femaledate},
+        {{"femaleevil", Kind::Effect, Speaker::Girl}, femaleevil},
+        {{"femalegasp", Kind::Effect, Speaker::Woman}, femalegasp},
+        {{"femalelove", Kind::Effect, Speaker::Woman}, femalelove},
+        {{"femalescream", Kind::Effect, Speaker::Woman}, femalescream},
+        {{"femalesigh", Kind::Effect, Speaker::Woman}, femalesigh},
         {{"fire", Kind::Loop}, fire},
         {{"fuel", Kind::Effect}, fuel},
-        {{"girlannoying", Kind::Effect}, girlannoying},
-        {{"girlevil", Kind::Effect}, girlevil},
-        {{"girlfabulous", Kind::Effect}, girlfabulous},
-        {{"girlhappy", Kind::Effect}, girlhappy},
+        {{"girlannoying", Kind::Effect, Speaker::Girl}, girlannoying},
+        {{"girlevil", Kind::Effect, Speaker::Girl}, girlevil},
+        {{"girlfabulous", Kind::Effect, Speaker::Girl}, girlfabulous},
+        {{"girlhappy", Kind::Effect, Speaker::Girl}, girlhappy},
         {{"girlhappyfuel", Kind::Effect}, girlhappyfuel},
-        {{"girlhumming", Kind::Effect}, girlhumming},
-        {{"girllaugh", Kind::Effect}, girllaugh},
-        {{"girlpurpose", Kind::Effect}, girlpurpose},
-        {{"girlromantic", Kind::Effect}, girlromantic},
+        {{"girlhumming", Kind::Effect, Speaker::Girl}, girlhumming},
+        {{"girllaugh", Kind::Effect, Speaker::Girl}, girllaugh},
+        {{"girlpurpose", Kind::Effect, Speaker::Girl}, girlpurpose},
+        {{"girlromantic", Kind::Effect, Speaker::Girl}, girlromantic},
         {{"jeepsound", Kind::Effect}, jeepsound},
         {{"levelcomplete", Kind::Effect}, levelcomplete},
         {{"magicspin", Kind::Effect}, magicspin},
-        {{"maleah", Kind::Effect}, maleah},
+        {{"maleah", Kind::Effect, Speaker::Man}, maleah},
         {{"malejugling", Kind::Effect}, malejugling},
-        {{"malesurprise", Kind::Effect}, malesurprise},
+        {{"malesurprise", Kind::Effect, Speaker::Man}, malesurprise},
         {{"matchtask", Kind::Effect}, matchtask},
         {{"policesound", Kind::Effect}, policesound},
-        {{"prisonerfear", Kind::Effect}, prisonerfear},
+        {{"prisonerfear", Kind::Effect, Speaker::Boy}, prisonerfear},
         {{"rain", Kind::Loop}, rain},
         {{"rainumbrella", Kind::Loop}, rainumbrella},
         {{"robberclip", Kind::Effect}, robberclip},
@@ -1306,21 +1297,33 @@ double limit(double x, double ceiling) {
     return std::copysign(knee + room * std::tanh((a - knee) / room), x);
 }
 
-// Gain (and the limiter after it) that brings the sound to `lufs`. A few rounds settle it:
-// the limiter takes a little off the top each time the gain goes up.
-void level_to(Buf& b, double lufs) {
-    const double ceiling = db_gain(kCeilingDb);
+// How loud a sound of this kind is taken to be: see kEffectLufs.
+double level_of(const Buf& b, Kind kind) {
+    return kind == Kind::Effect ? momentary_max(b, kRate) : integrated_loudness(b, kRate);
+}
+
+// Gain (and the limiter after it) that brings the sound to `lufs` with its true peak under
+// the ceiling. A few rounds settle it: the limiter takes a little off the top each time the
+// gain goes up, and its own ceiling comes down when the peaks between samples still poke out.
+void level_to(Buf& b, Kind kind, double lufs) {
+    const double ceiling = db_gain(kCeilingDb - kCeilingMarginDb);
     const double peak = peak_of(b);
     if (peak <= 0.0) return;
-    double gain = 0.5 / peak;
+    double gain = 0.5 / peak, sample_ceiling = ceiling;
     Buf out(b.size());
-    for (int round = 0; round < 6; ++round) {
-        for (std::size_t i = 0; i < b.size(); ++i) out[i] = limit(b[i] * gain, ceiling);
-        const double got = integrated_loudness(out, kRate);
+    for (int round = 0; round < 12; ++round) {
+        for (std::size_t i = 0; i < b.size(); ++i) out[i] = limit(b[i] * gain, sample_ceiling);
+        const double got = level_of(out, kind);
         if (got <= kSilentLufs) break;
-        if (std::abs(got - lufs) < 0.05) break;
-        gain *= db_gain(lufs - got);
+        const double over = true_peak(out) / ceiling;
+        const bool level_ok = std::abs(got - lufs) < 0.05;
+        if (level_ok && over <= 1.0) break;
+        if (over > 1.0) sample_ceiling /= over * 1.001;
+        if (!level_ok) gain *= db_gain(lufs - got);
     }
+    // Whatever the rounds left over the ceiling is taken off evenly: the peak limit holds first.
+    const double over = true_peak(out) / ceiling;
+    if (over > 1.0) scale(out, 1.0 / over);
     b = std::move(out);
 }
 
@@ -1330,7 +1333,7 @@ void finish(Buf& b, Kind kind) {
         for (double& x : b) x = dc.tick(x, 20.0);
         const double len = static_cast<double>(b.size()) / kRate;
         fade_edges(b, std::min(0.002, len * 0.02), std::min(0.02, len * 0.15));
-        level_to(b, kEffectLufs);
+        level_to(b, kind, kEffectLufs);
         return;
     }
     if (kind == Kind::Loop) start_at_quietest(b);
@@ -1338,7 +1341,7 @@ void finish(Buf& b, Kind kind) {
     for (double x : b) mean += x;
     mean /= static_cast<double>(std::max<std::size_t>(b.size(), 1));
     for (double& x : b) x -= mean;
-    level_to(b, kind == Kind::Music ? kMusicLufs : kLoopLufs);
+    level_to(b, kind, kind == Kind::Music ? kMusicLufs : kLoopLufs);
 }
 
 }  // namespace

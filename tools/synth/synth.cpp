@@ -2,7 +2,7 @@
 //
 //   synth OUTDIR [--espeak PATH]
 //
-// Writes OUTDIR/NAME.wav (16-bit PCM mono, 22050 Hz) for every game sound.
+// Writes OUTDIR/NAME.wav (16-bit PCM mono, 44100 Hz) for every game sound.
 // Output depends only on this program and the espeak-ng it calls; there is
 // no clock or system randomness anywhere. Without a working espeak-ng the
 // spoken lines use a synthesized stand-in voice and one warning is printed.

@@ -2,6 +2,7 @@
 // the files it writes for the game.
 #include "dsp.hpp"
 #include "loudness.hpp"
+#include "pitch.hpp"
 #include "sounds.hpp"
 #include "voice.hpp"
 
@@ -143,6 +144,80 @@ TEST(Loudness, GatesSilenceAndQuietStretches) {
     EXPECT_NEAR(integrated_loudness(click, rate), -3.01 + 10.0 * std::log10(0.1 / 0.4), 0.3);
 }
 
+TEST(Loudness, MomentaryMaxHearsAOneShotAsItPasses) {
+    const int rate = kRate;
+    Buf quiet = sine(1000.0, 3.0, rate);
+    for (double& x : quiet) x *= 0.1;
+    EXPECT_NEAR(momentary_max(quiet, rate), -23.01, 0.1);
+    // A loud second after a quiet stretch: the loudest window counts, not the average.
+    Buf rise = quiet;
+    for (double x : sine(1000.0, 1.0, rate)) rise.push_back(x);
+    EXPECT_NEAR(momentary_max(rise, rate), -3.01, 0.1);
+    EXPECT_LT(integrated_loudness(rise, rate), -3.01 - 0.5);
+    // A 100 ms click fills a quarter of the window, and silence around it changes nothing.
+    const Buf click = sine(1000.0, 0.1, rate);
+    const double alone = momentary_max(click, rate);
+    EXPECT_NEAR(alone, -3.01 + 10.0 * std::log10(0.1 / 0.4), 0.3);
+    Buf padded(samples_for(0.37), 0.0);
+    padded.insert(padded.end(), click.begin(), click.end());
+    padded.resize(padded.size() + samples_for(1.0), 0.0);
+    EXPECT_NEAR(momentary_max(padded, rate), alone, 0.05);
+    EXPECT_EQ(momentary_max(Buf(500, 0.0), rate), kSilentLufs);
+}
+
+TEST(Loudness, TruePeakFindsThePeaksBetweenSamples) {
+    // A quarter-rate sine sampled 45 degrees off its crests: every sample reads 0.707.
+    Buf b(4000);
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = std::sin(kPi / 2.0 * static_cast<double>(i) + kPi / 4.0);
+    fade_edges(b, 0.02, 0.02);  // an abrupt start would ring over 1 by itself
+    EXPECT_NEAR(peak_of(b), std::sqrt(0.5), 1e-9);
+    EXPECT_NEAR(true_peak(b), 1.0, 0.01);
+    // On a slow tone the true peak is the sample peak.
+    EXPECT_NEAR(true_peak(sine(100.0, 0.5, kRate)), 1.0, 0.002);
+    EXPECT_EQ(true_peak(Buf{}), 0.0);
+}
+
+TEST(Pitch, TracksVoicesAndIgnoresWhatIsNotOne) {
+    Rng rng(3);
+    const auto voice = [&](double hz) {
+        VoicedParams p;
+        p.seconds = 1.0;
+        p.f0 = [hz](double) { return hz; };
+        p.formants = [](double) { return vowel('a'); };
+        p.amp = [](double) { return 1.0; };
+        return voiced(p, rng);
+    };
+    Buf noise(samples_for(1.0));
+    for (double& x : noise) x = rng.bi();
+    struct Case {
+        const char* what;
+        Buf sound;
+        double hz;  // 0: no voiced frame
+    };
+    const std::vector<Case> cases{
+        {"a sine", sine(220.0, 1.0, kRate), 220.0},
+        {"a man", voice(110.0), 110.0},
+        {"a child", voice(320.0), 320.0},
+        {"a sung high note", voice(600.0), 600.0},
+        {"noise", noise, 0.0},
+        {"a bell over 1 kHz", sine(1500.0, 1.0, kRate), 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Pitch p = track_pitch(c.sound, kRate);
+        EXPECT_GT(p.frames, 50u);
+        if (c.hz > 0) {
+            EXPECT_NEAR(p.median_hz, c.hz, c.hz * 0.02);
+            EXPECT_GT(p.voiced, p.frames * 8 / 10);
+        } else {
+            EXPECT_EQ(p.median_hz, 0.0);
+            EXPECT_LT(p.voiced, p.frames / 10);
+        }
+    }
+    // The same at another rate: nothing in it assumes the synth's own.
+    EXPECT_NEAR(track_pitch(sine(220.0, 1.0, 22050), 22050).median_hz, 220.0, 4.0);
+}
+
 // ------------------------------------------------------------------ wav
 
 TEST(Wav, WritesCanonicalHeaderAndClampedSamples) {
@@ -156,8 +231,8 @@ TEST(Wav, WritesCanonicalHeaderAndClampedSamples) {
     EXPECT_EQ(u32(b, 16), 16u);
     EXPECT_EQ(u16(b, 20), 1);  // PCM
     EXPECT_EQ(u16(b, 22), 1);  // mono
-    EXPECT_EQ(u32(b, 24), 22050u);
-    EXPECT_EQ(u32(b, 28), 44100u);
+    EXPECT_EQ(u32(b, 24), 44100u);
+    EXPECT_EQ(u32(b, 28), 88200u);
     EXPECT_EQ(u16(b, 32), 2);
     EXPECT_EQ(u16(b, 34), 16);
     EXPECT_EQ(tag(b, 36), "data");
@@ -215,9 +290,16 @@ TEST(Wav, RejectsWhatItCannotRead) {
 // ------------------------------------------------------------------ dsp
 
 TEST(Dsp, RateConversionKeepsPitch) {
-    const Buf out = to_rate(sine(1000.0, 1.0, 44100), 44100);
-    EXPECT_NEAR(static_cast<double>(out.size()), 22050.0, 2.0);
-    EXPECT_NEAR(frequency(middle(out)), 1000.0, 3.0);
+    for (int from : {22050, 48000}) {  // espeak-ng's rate up, a recording's down
+        SCOPED_TRACE(from);
+        const Buf out = to_rate(sine(1000.0, 1.0, from), from);
+        EXPECT_NEAR(static_cast<double>(out.size()), kRate, 3.0);
+        EXPECT_NEAR(frequency(middle(out)), 1000.0, 3.0);
+        // Going up leaves no image of the tone above the old top (at 22050 - 1000 Hz).
+        Buf top = middle(out);
+        highpass(top, 15000.0);
+        EXPECT_LT(rms_of(middle(top)), 0.003 * rms_of(middle(out)));
+    }
 }
 
 TEST(Dsp, PitchShiftScalesFrequencyAndLength) {
@@ -231,8 +313,8 @@ TEST(Dsp, PitchShiftScalesFrequencyAndLength) {
 }
 
 TEST(Dsp, PitchShiftFiltersWhatWouldFoldBack) {
-    // 10 kHz raised by 1.5 would land above Nyquist and fold to ~7 kHz.
-    const Buf in = sine(10000.0, 0.5, kRate);
+    // 0.4 of the rate raised by 1.5 would land above Nyquist and fold back to 0.4 of it.
+    const Buf in = sine(0.4 * kRate, 0.5, kRate);
     const Buf out = pitch_shift(in, 1.5);
     EXPECT_LT(rms_of(middle(out)), 0.1 * rms_of(in));
     // ...while content well below the cutoff passes.
@@ -334,6 +416,23 @@ TEST(Voice, SpeaksThroughEspeak) {
     EXPECT_TRUE(warn.str().empty());
 }
 
+TEST(Voice, TheWhisperWhispersWords) {
+    if (std::string(SYNTH_TEST_ESPEAK).empty()) GTEST_SKIP() << "espeak-ng was not found at configure time";
+    std::ostringstream warn;
+    VoiceBank bank(SYNTH_TEST_ESPEAK, &warn);
+    const Buf w = render_sound("whisper", bank);
+    // A sentence, not a puff: several syllables' worth of breath with no voiced frame in it.
+    EXPECT_GT(w.size(), samples_for(1.2));
+    const Pitch p = track_pitch(w, kRate);
+    EXPECT_GT(p.frames, 100u);
+    EXPECT_LT(p.voiced, p.frames / 20) << p.median_hz << " Hz";
+    // A spoken line of the same text is voiced throughout: the tracker can tell the two apart.
+    const auto spoken = bank.speak({"psst... there's a thief here", "en+f3", 140, 50});
+    ASSERT_TRUE(spoken.has_value());
+    const Pitch v = track_pitch(*spoken, kRate);
+    EXPECT_GT(v.voiced, v.frames / 4);
+}
+
 TEST(Voice, StandInFollowsTheText) {
     Rng rng(1);
     const Buf short_line = fallback_voice("ah", 200.0, false, rng);
@@ -423,7 +522,7 @@ void check_sound(const fs::path& file, Expect kind) {
     EXPECT_EQ(u32(b, 16), 16u);
     EXPECT_EQ(u16(b, 20), 1);
     EXPECT_EQ(u16(b, 22), 1);
-    EXPECT_EQ(u32(b, 24), 22050u);
+    EXPECT_EQ(u32(b, 24), 44100u);
     EXPECT_EQ(u16(b, 34), 16);
     EXPECT_EQ(tag(b, 36), "data");
     EXPECT_EQ(u32(b, 40), b.size() - 44);
@@ -436,6 +535,7 @@ void check_sound(const fs::path& file, Expect kind) {
     const double lufs = integrated_loudness(x, pcm->rate);
     const std::string name = file.stem().string();
     EXPECT_LE(peak_db, kCeilingDb + 0.01) << "past the limiter's ceiling";
+    EXPECT_LE(20.0 * std::log10(true_peak(x)), kCeilingDb) << "true peak past the ceiling";
     switch (kind) {
         case Expect::Music:
             EXPECT_NEAR(lufs, kMusicLufs, 0.5);
@@ -448,7 +548,7 @@ void check_sound(const fs::path& file, Expect kind) {
             EXPECT_LE(seconds, 10.0);
             break;
         case Expect::OneShot:
-            EXPECT_NEAR(lufs, kEffectLufs, 0.5);
+            EXPECT_NEAR(momentary_max(x, pcm->rate), kEffectLufs, 0.5);
             EXPECT_LE(seconds, name == "tap" || name == "uitap" ? 0.1 : 5.0);
             EXPECT_GE(seconds, name == "tap" || name == "uitap" ? 0.03 : 0.2);
             // Faded: no click when it starts or stops.

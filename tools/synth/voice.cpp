@@ -141,9 +141,9 @@ Buf voiced(const VoicedParams& p, Rng& rng) {
     Svf r1, r2, r3;
     for (std::size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / kRate;
-        const double jitter = 1.0 + 0.012 * wobble.tick(rng.bi(), 12.0) * 8.0;
+        const double jitter = 1.0 + 0.012 * wobble.tick(rng.noise(), 12.0) * 8.0;
         const double src = tilt.tick(glottis.saw(p.f0(t) * jitter), 1800.0);
-        const double air = air_hp.tick(rng.bi(), 400.0) * 0.6;
+        const double air = air_hp.tick(rng.noise(), 400.0) * 0.6;
         const double b = std::clamp(p.breath(t), 0.0, 1.0);
         const double x = (1.0 - b) * src + b * air;
         const Formants f = p.formants(t);
@@ -231,7 +231,7 @@ Buf hiss(double seconds, double centre, Rng& rng) {
     Svf f;
     for (std::size_t i = 0; i < b.size(); ++i) {
         const double t = static_cast<double>(i) / kRate;
-        b[i] = f.bp(rng.bi(), centre, 2.0) * std::sin(kPi * t / seconds);
+        b[i] = f.bp(rng.noise(), centre, 2.0) * std::sin(kPi * t / seconds);
     }
     return b;
 }
