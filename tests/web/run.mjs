@@ -62,6 +62,14 @@ async function solveLevel0(page, base, coins = 50) {
   await until(page, (c) => window.pairtales.prefs().coin === c, coins);
 }
 
+// The manager's settings flags as the dump has them.
+async function settingsFlags(page) {
+  return page.evaluate(() => {
+    const gm = window.pairtales.dump().objects.find((o) => o.path === "/Manager").components.find((c) => c.type === "GameManager");
+    return { sound: gm.isSound, music: gm.isMusic };
+  });
+}
+
 // Distinct colours and spread of the canvas's picture: a blank or one-colour canvas fails.
 async function pictureStats(page) {
   const png = await page.locator("#canvas").screenshot();
@@ -105,6 +113,29 @@ const tests = [
       await page.evaluate(() => window.pairtales.ready);
       const coins = await page.evaluate(() => window.pairtales.prefs().coin);
       check(coins === 50, "after the reload the coins are " + coins);
+      await context.close();
+    },
+  },
+  {
+    name: "settings: Escape opens them, what is switched off stays off over a reload",
+    async run(browser, base) {
+      const page = await phonePage(browser);
+      const context = page.context();
+      await start(page, base + "?scene=Level0&seed=1");
+      await until(page, () => window.pairtales.dump().time > 0.6);
+      await page.keyboard.press("Escape");
+      await until(page, () => window.pairtales.dump().objects.some((o) => o.path === "/Manager/Canvas/SettingsScreen" && o.active));
+      const card = "/Manager/Canvas/SettingsScreen/Card/";
+      await tapObject(page, card + "SoundToggle");
+      await until(page, () => window.pairtales.prefs().SoundOff === 1);
+      await tapObject(page, card + "MusicToggle");
+      await until(page, () => window.pairtales.prefs().MusicOff === 1);
+      await page.keyboard.press("Escape");
+      await until(page, () => !window.pairtales.dump().objects.some((o) => o.path === "/Manager/Canvas/SettingsScreen" && o.active));
+      await page.reload();
+      await page.evaluate(() => window.pairtales.ready);
+      const flags = await settingsFlags(page);
+      check(!flags.sound && !flags.music, "after the reload sound and music are " + JSON.stringify(flags));
       await context.close();
     },
   },
