@@ -62,6 +62,17 @@ TEST(LevelList, AFreshPlayerHasTheFirstLevelOpenAndTheRestLocked) {
     auto shaken = g.run(kOpenList + "tap Tile2\nwait 0.05\n", {"--scene", "Splash"});
     EXPECT_GT(std::abs(shaken.object(kTiles + "Tile2")["localRotation"][2].get<double>()), 1) << "mid-shake";
     EXPECT_NEAR(r.object(kTiles + "Tile2")["localRotation"][2].get<double>(), 0, 1e-3) << "straight again";
+    // Big enough to see: the tile swings by more than 10 degrees and its lock jumps; both are
+    // back as they were once it is over, and a locked picture is greyed.
+    auto big = g.run(kOpenList + "tap Tile2\nwait 0.05\n", {"--scene", "Splash"});
+    EXPECT_GT(std::abs(big.object(kTiles + "Tile2")["localRotation"][2].get<double>()), 10);
+    auto jump = g.run(kOpenList + "tap Tile2\nwait 0.15\n", {"--scene", "Splash"});
+    EXPECT_GT(jump.object(kTiles + "Tile2/Lock")["localScale"][0].get<double>(), 1.3);
+    auto over = g.run(kOpenList + "tap Tile2\nwait 0.6\n", {"--scene", "Splash"});
+    EXPECT_NEAR(over.object(kTiles + "Tile2")["localRotation"][2].get<double>(), 0, 1e-3);
+    EXPECT_NEAR(over.object(kTiles + "Tile2/Lock")["localScale"][0].get<double>(), 1, 1e-3);
+    EXPECT_LT(over.component(kTiles + "Tile2/Picture", "Image")["color"][0].get<double>(), 0.7);
+    EXPECT_EQ(over.component(kTiles + "Tile1/Picture", "Image")["color"][0].get<double>(), 1);
 }
 
 TEST(LevelList, SolvedLevelsShowAStarAndAreOpenAndATileLoadsBehindTheBar) {

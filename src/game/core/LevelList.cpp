@@ -5,11 +5,13 @@
 #include "Progress.h"
 #include "engine/Registry.h"
 #include "engine/World.h"
-#include "game/feedback/SoundManager.h"
 #include "game/StoryTweens.h"
+#include "game/feedback/SoundManager.h"
 #include "platform/Overlay.h"
 
 namespace pt {
+
+static constexpr Color kLockedTint{0.55f, 0.55f, 0.6f, 1};
 
 // The level scenes of the build: Level0, Level1, ... up to the first one missing.
 // The levels of the build list, counted once: the list does not change while the game runs.
@@ -39,7 +41,7 @@ void LevelList::build() {
         overlay::label(tile, "Number", std::to_string(i + 1), {t.x * 0.5f, t.y * 0.36f}, int(t.y * 0.24f),
                        {-t.x * 0.27f, -t.y * 0.3f, 0}, {1, 1, 1, 1})
             .outline = {0.23f, 0.16f, 0.23f, 1};
-        overlay::image(tile, "Star", "fx_star", {t.x * 0.34f, t.y * 0.34f}, {t.x * 0.3f, -t.y * 0.3f, 0})
+        overlay::image(tile, "Star", "ui_star_gold", {t.x * 0.4f, t.y * 0.4f}, {t.x * 0.28f, -t.y * 0.28f, 0})
             .raycastTarget = false;
         overlay::image(tile, "Lock", "item_padlock", {t.x * 0.42f, t.y * 0.42f},
                        {t.x * 0.25f, -t.y * 0.25f, 0})
@@ -69,6 +71,9 @@ void LevelList::refresh() {
         if (!tile) continue;
         if (Object* star = tile->find("Star")) star->setActive(isSolved(world().prefs, i, n));
         if (Object* lock = tile->find("Lock")) lock->setActive(!isOpen(i));
+        // A locked level's picture is greyed, so the lock reads before the tap.
+        if (Object* picture = tile->find("Picture"))
+            picture->getComponent<Image>()->color = isOpen(i) ? Color{1, 1, 1, 1} : kLockedTint;
     }
 }
 
@@ -93,9 +98,16 @@ void LevelList::tapTile(int level) {
     Object* tile = level < int(tiles_.size()) ? tiles_[size_t(level)].get() : nullptr;
     if (!tile) return;
     if (!isOpen(level)) {
-        // A short shake, back to straight: four swings of 8 degrees.
+        // A shake the player cannot miss, back to straight: six swings of 14 degrees, while the
+        // lock, which says why, jumps up to half as large again and back.
+        killTweens(*tile);
         tile->localEuler = {0, 0, 0};
-        story::localRotate(*tile, {0, 0, 8}, 0.05f).setLoops(4, LoopType::Yoyo);
+        story::localRotate(*tile, {0, 0, 14}, 0.05f).setLoops(6, LoopType::Yoyo);
+        if (Object* lock = tile->find("Lock")) {
+            killTweens(*lock);
+            lock->localScale = {1, 1, 1};
+            story::scale(*lock, {1.5f, 1.5f, 1}, 0.15f).setLoops(2, LoopType::Yoyo);
+        }
         SoundManager::i->Play("locked");
         return;
     }

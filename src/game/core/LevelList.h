@@ -1,9 +1,9 @@
 // LevelList: the menu's list of levels. Its button opens a panel of tiles Tile1 .. TileN, one per
 // level scene of the build in play order, each with the level's number and a small picture of
-// its problem. A solved level shows a star and is open; the current level ("CurrentLevel") and
-// the one after a solved level are open; the others are locked: a tap shakes the tile and plays
-// "locked", nothing loads. An open tile plays its level behind the loading bar (the manager's
-// one level load). The close button and Back (Escape) close the panel.
+// its problem. A solved level shows a gold star and is open; the current level ("CurrentLevel")
+// and the one after a solved level are open; the others are locked, their pictures greyed: a tap
+// shakes the tile, makes its lock jump and plays "locked", nothing loads. An open tile plays its level behind
+// the loading bar (the manager's one level load). The close button and Back (Escape) close the panel.
 #pragma once
 
 #include "engine/Components.h"
