@@ -306,6 +306,15 @@ TEST(PrefsPath, ARelativeDataHomeIsIgnored) {
     }
     ::setenv("XDG_DATA_HOME", "/srv/data", 1);
     EXPECT_EQ(Prefs::defaultPath(), "/srv/data/pairtales/prefs.json");
+    // Neither: no folder at all, rather than one under wherever the game was started.
+    for (const char* h : {"", "relative"}) {
+        ::setenv("XDG_DATA_HOME", "", 1);
+        ::setenv("HOME", h, 1);
+        EXPECT_EQ(Prefs::defaultPath(), "") << "HOME='" << h << "'";
+    }
+    ::unsetenv("HOME");
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(Prefs::defaultPath(), "");
     for (auto& [name, v] : {std::pair{"XDG_DATA_HOME", xdg}, std::pair{"HOME", home}})
         v ? (void)::setenv(name, v->c_str(), 1) : (void)::unsetenv(name);
 }
@@ -339,4 +348,60 @@ TEST_F(PrefsStore, ASecondWriterWaitsForTheLockAndLeavesTheOthersTemporaryFile) 
     EXPECT_TRUE(written);
     EXPECT_EQ(nlohmann::json::parse(slurp(file.string())).value("CurrentLevel", -1), 3);
     EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// A corrupt file that cannot be set aside (every name beside it taken) is kept as it is, not
+// destroyed by the first save: the store plays on without saving, as for an unreadable one.
+TEST_F(PrefsStore, ACorruptFileThatCannotBeMovedAsideIsKeptUntouched) {
+    fs::create_directories(file.parent_path());
+    const std::string truncated = "{\"coin\": 123456, \"Level";
+    spit(file, truncated);
+    for (int i = 1; i < 1000; ++i)
+        spit(file.string() + ".corrupt-" + std::to_string(i), "");
+    Prefs p;
+    EXPECT_FALSE(p.open(file.string()));
+    EXPECT_FALSE(p.saving());
+    p.setInt("LevelsSolved", 1);
+    p.addCount("coin", 50);
+    EXPECT_EQ(slurp(file), truncated);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("cannot be moved aside"), std::string::npos) << errors[0];
+}
+
+// Nothing is written that the next start would refuse: a change that would take the file past
+// the size the store reads back keeps the old file, said once, and the game plays on.
+TEST_F(PrefsStore, AChangeThatWouldOutgrowTheReadLimitKeepsTheOldFile) {
+    fs::create_directories(file.parent_path());
+    nlohmann::json big = nlohmann::json::object();
+    for (int i = 0; big.dump().size() < Prefs::kMaxBytes - 200; ++i)
+        big["k" + std::to_string(i)] = 1;
+    const std::string text = big.dump();
+    spit(file, text);
+    Prefs p;
+    ASSERT_TRUE(p.open(file.string()));
+    p.setInt("coin", 50); // written with the store's own spacing: larger than the limit
+    p.setInt("coin", 100);
+    EXPECT_EQ(slurp(file), text);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("more than the 1048576 the game reads back"), std::string::npos) << errors[0];
+    Prefs again;
+    EXPECT_TRUE(again.open(file.string())) << "the next start still reads it";
+}
+
+// Two instances at once (two windows, two pages of the web build) add up their progress: each
+// change is made on the file as the other left it, and reads see the other's changes.
+TEST_F(PrefsStore, TwoInstancesAtOnceKeepEachOthersChanges) {
+    Prefs a, b;
+    a.open(file.string());
+    b.open(file.string());
+    a.addCount("coin", 50);
+    a.setInt("LevelsSolved", 1);
+    EXPECT_EQ(b.getInt("LevelsSolved"), 1) << "b reads what a wrote";
+    b.addCount("coin", 50);
+    b.setInt("LevelsSolved", b.getInt("LevelsSolved") | 2);
+    a.setInt("CurrentLevel", 2);
+    Prefs fresh;
+    fresh.open(file.string());
+    EXPECT_EQ(fresh.all(),
+              (std::map<std::string, int>{{"CurrentLevel", 2}, {"LevelsSolved", 3}, {"coin", 100}}));
 }

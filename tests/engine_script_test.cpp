@@ -52,6 +52,7 @@ TEST(ScriptParse, RefusesBadLinesNamingFileAndLine) {
         {"tap \"A\"", "quoted"},
         {"\"tap\" A", "quoted"},
         {"expect \"text\" A \"hello\"", "quoted"},
+        {"\xff\xfew\x01" "ait 1", "unknown command '\\xff\\xfew\\x01ait'"}, // raw bytes are written out
     };
     for (const BadLine& c : cases) {
         SCOPED_TRACE(c.line);
@@ -69,6 +70,12 @@ TEST(ScriptParse, RefusesBadLinesNamingFileAndLine) {
 }
 
 // The usage a bad line is told is the one the command listing (--help) shows for it.
+// An editor's byte-order mark before the first line does not make its command unknown.
+TEST(ScriptParse, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
+    Script s = Script::parse("s.txt", "\xEF\xBB\xBFwait 1\nwait 2\n");
+    EXPECT_EQ(s.commands.size(), 2u);
+}
+
 TEST(ScriptParse, UsageErrorsAreTheListedUsages) {
     std::ostringstream listing;
     listing << "\n";

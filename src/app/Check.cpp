@@ -24,7 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <unistd.h>
@@ -63,30 +63,52 @@ std::string px(float v) {
     return std::to_string(int(std::lround(v)));
 }
 
-bool parses(const std::string& file, Report& rep, nlohmann::json* out = nullptr) {
-    std::ifstream in(file);
-    if (!in) {
-        rep.unparsable(file, "cannot open it");
-        return false;
+// A JSON file of the data folder, through the checked reader; null when it cannot be read or
+// does not parse (no reason given).
+std::optional<nlohmann::json> readJson(const std::string& file, std::string* why = nullptr) {
+    ReadResult r = readRegular(file, kMaxDataJsonBytes);
+    if (r.status != ReadStatus::Ok) {
+        if (why)
+            *why = "cannot read it: " +
+                   (r.status == ReadStatus::Missing ? std::string("there is no such file") : r.why);
+        return std::nullopt;
     }
     try {
-        nlohmann::json j = nlohmann::json::parse(in);
-        if (out) *out = std::move(j);
-        return true;
+        return nlohmann::json::parse(r.text);
     } catch (const nlohmann::json::exception& e) {
-        rep.unparsable(file, e.what());
-        return false;
+        if (why) *why = printable(e.what());
+        return std::nullopt;
     }
 }
 
-bool spriteExists(const std::string& name) {
-    std::error_code ec;
-    return fs::exists(assetPath("sprites/" + name + ".png"), ec);
+bool parses(const std::string& file, Report& rep, nlohmann::json* out = nullptr) {
+    std::string why;
+    auto j = readJson(file, &why);
+    if (!j) {
+        rep.unparsable(file, why);
+        return false;
+    }
+    if (out) *out = std::move(*j);
+    return true;
 }
 
-bool soundClipExists(const std::string& clip) {
+// "" when the name's file is there, else what is wrong: it is missing, or the name leaves its folder.
+std::string namedFileProblem(const char* folder, const std::string& name, const std::string& file) {
+    if (std::string why = assetNameProblem(name); !why.empty())
+        return "the name " + q(printable(name)) + " cannot name a file of " + folder + "/: " + why;
     std::error_code ec;
-    return fs::exists(soundAssetPath(clip), ec);
+    return fs::exists(file, ec) ? "" : "missing";
+}
+
+std::string spriteProblem(const std::string& name) {
+    std::string why = namedFileProblem("sprites", name, assetPath("sprites/" + name + ".png"));
+    return why == "missing" ? "no sprite " + q(name) : why;
+}
+
+std::string soundClipProblem(const std::string& clip) {
+    if (std::string why = namedFileProblem("sounds", clip, ""); why != "missing") return why;
+    std::error_code ec;
+    return fs::exists(soundAssetPath(clip), ec) ? "" : "no sound clip " + q(clip);
 }
 
 // Where an object was written: the template file for the roots a scene takes from templates.
@@ -123,25 +145,22 @@ void checkCall(Report& rep, const std::string& file, const Object& o, const std:
 
 void checkSprite(Report& rep, const std::string& file, const Object& o, const std::string& field,
                  const std::string& name) {
-    if (!name.empty() && !spriteExists(name)) rep.problem(file, o.path(), field + ": no sprite " + q(name));
+    if (name.empty()) return;
+    if (std::string why = spriteProblem(name); !why.empty()) rep.problem(file, o.path(), field + ": " + why);
 }
 
 // An animator's controller: it exists, its sprite keys name sprites, its events name operations.
 void checkController(Report& rep, const std::string& file, const Animator& a) {
-    std::string clipFile = assetPath("clips/" + a.controller + ".json");
-    std::error_code ec;
     if (a.controller.empty()) return;
-    if (!fs::exists(clipFile, ec)) {
-        rep.problem(file, a.object().path(), "Animator.controller: no clip " + q(a.controller));
+    std::string clipFile = assetPath("clips/" + a.controller + ".json");
+    if (std::string why = namedFileProblem("clips", a.controller, clipFile); !why.empty()) {
+        rep.problem(file, a.object().path(),
+                    "Animator.controller: " + (why == "missing" ? "no clip " + q(a.controller) : why));
         return;
     }
-    nlohmann::json j;
-    std::ifstream in(clipFile);
-    try {
-        j = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::exception&) {
-        return; // told once by the parse pass
-    }
+    auto parsed = readJson(clipFile);
+    if (!parsed) return; // told once by the parse pass
+    const nlohmann::json& j = *parsed;
     if (!j.is_object() || !j.contains("states") || !j["states"].is_object()) return;
     for (auto& [state, clip] : j["states"].items()) {
         if (!clip.is_object()) continue;
@@ -149,9 +168,9 @@ void checkController(Report& rep, const std::string& file, const Animator& a) {
             if (t.is_object() && t.value("prop", "") == "sprite" && t.contains("keys") &&
                 t["keys"].is_array())
                 for (auto& k : t["keys"])
-                    if (k.is_array() && k.size() == 2 && k[1].is_string() &&
-                        !spriteExists(k[1].get<std::string>()))
-                        rep.problem(clipFile, "/states/" + state, "no sprite " + q(k[1].get<std::string>()));
+                    if (k.is_array() && k.size() == 2 && k[1].is_string())
+                        if (std::string why = spriteProblem(k[1].get<std::string>()); !why.empty())
+                            rep.problem(clipFile, "/states/" + state, why);
         for (auto& e : clip.value("events", nlohmann::json::array()))
             if (e.is_object() && e.contains("call") && e["call"].is_string())
                 checkCall(rep, clipFile + " (on " + a.object().path() + ")", a.object(),
@@ -315,8 +334,8 @@ class SceneCheck {
             for (auto& s : c->sounds) {
                 if (!names.insert(s.name).second)
                     rep_.problem(file, o.path(), "sound " + q(s.name) + " is listed twice");
-                if (!soundClipExists(s.clip))
-                    rep_.problem(file, o.path(), "sound " + q(s.name) + ": no sound clip " + q(s.clip));
+                if (std::string why = soundClipProblem(s.clip); !why.empty())
+                    rep_.problem(file, o.path(), "sound " + q(s.name) + ": " + why);
             }
         }
         if (auto* c = o.getComponent<Button>())
@@ -409,15 +428,14 @@ Origins originsOf(const std::string& sceneFile, const nlohmann::json& scene) {
     if (!scene.is_object() || !scene.contains("objects") || !scene["objects"].is_array()) return org;
     for (auto& o : scene["objects"]) {
         if (!o.is_object() || !o.contains("template") || !o["template"].is_string()) continue;
-        std::string tmpl = o["template"], file = assetPath("templates/" + tmpl + ".json");
+        std::string tmpl = o["template"];
+        if (!assetNameProblem(tmpl).empty()) continue; // the scene's load says so
+        std::string file = assetPath("templates/" + tmpl + ".json");
         std::string name = o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>() : "";
-        if (name.empty()) {
-            std::ifstream in(file);
-            try {
-                name = nlohmann::json::parse(in).value("name", "");
-            } catch (const nlohmann::json::exception&) {
-            }
-        }
+        if (name.empty())
+            if (auto t = readJson(file);
+                t && t->is_object() && t->contains("name") && (*t)["name"].is_string())
+                name = (*t)["name"].get<std::string>();
         if (!name.empty()) org.rootFile[name] = file;
     }
     return org;

@@ -341,7 +341,10 @@ std::string quotedPlaces() {
 Script Script::parse(const std::string& file, const std::string& text) {
     Script sc;
     sc.file = file;
-    std::stringstream ss(text);
+    // An editor's byte-order mark before the first line is not part of the first command.
+    std::string_view body = text;
+    if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+    std::stringstream ss{std::string(body)};
     std::string line;
     int n = 0;
     while (std::getline(ss, line)) {
@@ -356,7 +359,7 @@ Script Script::parse(const std::string& file, const std::string& text) {
         if (!verb) {
             std::string family = familyUsage(t[0].text);
             if (!family.empty()) throw InputError(where + ": usage: " + family);
-            throw InputError(where + ": unknown command '" + t[0].text + "'");
+            throw InputError(where + ": unknown command '" + printable(t[0].text) + "'");
         }
         if (!verb->parse(Words(t).subspan(wordsOf(*verb))))
             throw InputError(where + ": usage: " + verb->usage);

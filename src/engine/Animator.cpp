@@ -9,7 +9,9 @@
 //     "transitions": [ { "from": "any", "to": "happy", "param": "isHappy", "value": true } ] }
 // Properties: position, rotation (z degrees), scale, sprite, color, alpha, active.
 #include "AssetCache.h"
+#include "Checked.h"
 #include "Components.h"
+#include "DataFolder.h"
 #include "Journal.h"
 #include "Registry.h"
 #include "World.h"
@@ -36,9 +38,13 @@ static AnimClip parseClip(const json& j, const std::string& file) {
         for (auto& k : t.at("keys")) {
             float time = k.at(0).get<float>();
             const json& v = k.at(1);
-            if (v.is_string())
-                tr.spriteKeys.push_back({time, v.get<std::string>()});
-            else if (v.is_boolean())
+            if (v.is_string()) {
+                std::string sprite = v.get<std::string>();
+                if (std::string why = assetNameProblem(sprite); !why.empty())
+                    throw SceneError(file + ": sprite \"" + printable(sprite) +
+                                     "\" cannot name a file of sprites/: " + why);
+                tr.spriteKeys.push_back({time, std::move(sprite)});
+            } else if (v.is_boolean())
                 tr.keys.push_back({time, {v.get<bool>() ? 1.f : 0.f}});
             else if (v.is_number())
                 tr.keys.push_back({time, {v.get<float>()}});
@@ -55,20 +61,28 @@ static AnimClip parseClip(const json& j, const std::string& file) {
 // The controller of an animator, read the first time one uses it.
 static const AnimController* loadController(const Animator& by) {
     static AssetCache<std::unique_ptr<AnimController>> controllers;
+    auto where = [&by] {
+        const Scene* sc = by.object().scene();
+        return (sc ? "scene " + sc->name + ": " : std::string()) + by.object().path() +
+               ": Animator.controller: ";
+    };
+    std::string file;
+    try {
+        file = namedAsset("clips", by.controller, ".json");
+    } catch (const std::invalid_argument& e) {
+        throw SceneError(where() + e.what());
+    }
     return controllers
-        .get(assetPath("clips/" + by.controller + ".json"),
-             [&by](const std::string& file) {
-                 std::ifstream in(file);
-                 if (!in) {
-                     std::error_code ec;
-                     if (!std::filesystem::exists(file, ec))
-                         throw SceneError(by.object().path() + ": Animator.controller: no clip \"" +
-                                          by.controller + "\"");
-                     throw SceneError(file + ": animator controller not found");
-                 }
+        .get(file,
+             [&](const std::string& file) {
+                 ReadResult r = readRegular(file, kMaxDataJsonBytes);
+                 if (r.status == ReadStatus::Missing)
+                     throw SceneError(where() + "no clip \"" + by.controller + "\"");
+                 if (r.status != ReadStatus::Ok)
+                     throw SceneError(file + ": cannot read the animator controller: " + r.why);
                  auto ctl = std::make_unique<AnimController>();
                  try {
-                     json j = json::parse(in);
+                     json j = json::parse(r.text);
                      ctl->defaultState = j.value("default", "");
                      for (auto& [k, v] : j.at("states").items())
                          ctl->states[k] = parseClip(v, file);
@@ -76,7 +90,7 @@ static const AnimController* loadController(const Animator& by) {
                          ctl->transitions.push_back(
                              {t.value("from", "any"), t.at("to"), t.at("param"), t.value("value", true)});
                  } catch (const json::exception& e) {
-                     throw SceneError(file + ": " + e.what());
+                     throw SceneError(file + ": " + printable(e.what()));
                  }
                  return ctl;
              })

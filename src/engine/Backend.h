@@ -47,6 +47,9 @@ class Backend {
     virtual void audioPause(AudioSource&) {}
     // Length of a clip in seconds (0 when it cannot be read).
     virtual double clipLength(const std::string& clip);
+    // Called when the display goes away for good (the X server is lost), between frames, just
+    // before the process ends with status 1: the run's journal and dump are finished there.
+    static inline std::function<void()> onDisplayLost;
 };
 
 // The SDL window, or the headless backend that draws only for screenshots (shotW x shotH pixels,

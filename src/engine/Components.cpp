@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <stdexcept>
 
 namespace pt {
 
@@ -344,7 +346,22 @@ void AudioSource::describe(TypeBuilder<AudioSource>& b) {
 // Clip length from the header of the clip's sound file, read once per file.
 double Backend::clipLength(const std::string& clip) {
     static AssetCache<double> lengths;
-    return lengths.get(soundAssetPath(clip), soundSeconds);
+    std::string file;
+    try {
+        file = soundAssetPath(clip);
+    } catch (const std::invalid_argument& e) {
+        static std::set<std::string> told;
+        if (told.insert(clip).second)
+            logWarning(std::string("sound clip ") + e.what() + "; it is not played");
+        return 0;
+    }
+    return lengths.get(file, [&clip](const std::string& f) {
+        std::string why;
+        double s = soundSeconds(f, &why);
+        if (!why.empty())
+            logWarning("sound clip '" + clip + "' cannot be loaded from " + f + " (" + why + ")");
+        return s;
+    });
 }
 
 void registerEngineTypes() {

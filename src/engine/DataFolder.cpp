@@ -1,7 +1,11 @@
 #include "DataFolder.h"
 
+#include "Checked.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <stdexcept>
 
 namespace pt {
 
@@ -99,11 +103,33 @@ std::string assetPath(const std::string& relative) {
     return (env.empty() ? defaultDataFolder().string() : env) + "/" + relative;
 }
 
+std::string assetNameProblem(const std::string& name) {
+    if (name.empty()) return "it is empty";
+    if (name[0] == '/') return "it is an absolute path";
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F) return "it holds a control character";
+    for (size_t at = 0; at <= name.size();) {
+        size_t end = std::min(name.find('/', at), name.size());
+        std::string_view part(name.data() + at, end - at);
+        if (part == "..") return "it leaves its folder through '..'";
+        if (part.empty() || part == ".") return "it has an empty or '.' part";
+        at = end + 1;
+    }
+    return "";
+}
+
+std::string namedAsset(const char* folder, const std::string& name, const char* ext) {
+    if (std::string why = assetNameProblem(name); !why.empty())
+        throw std::invalid_argument("\"" + printable(name) + "\" cannot name a file of " + folder +
+                                    "/: " + why);
+    return assetPath(std::string(folder) + "/" + name + ext);
+}
+
 #ifndef PT_SOUND_EXTENSION
 #define PT_SOUND_EXTENSION ".wav"
 #endif
 std::string soundAssetPath(const std::string& clip) {
-    return assetPath("sounds/" + clip + PT_SOUND_EXTENSION);
+    return namedAsset("sounds", clip, PT_SOUND_EXTENSION);
 }
 
 } // namespace pt

@@ -34,7 +34,17 @@ void setDataFolder(std::filesystem::path folder);
 
 // relative ("scenes/Level0.json") inside the data folder.
 std::string assetPath(const std::string& relative);
-// The sound file of a clip: sounds/CLIP.wav, or .ogg where the build packs Ogg Vorbis (the web).
+
+// Names that scenes, templates, clips and lists give to files (a template, a clip, a sprite, a
+// sound, a scene of the build list) stay inside their folder of the data folder: "" when name
+// can be one, else why not ("it leaves the data folder through '..'"). Not empty, no absolute
+// path, no '..' part, no control characters (a NUL would cut the extension off).
+std::string assetNameProblem(const std::string& name);
+// A name's file: assetPath(folder + "/" + name + ext). Throws std::invalid_argument
+// "NAME: why" when assetNameProblem has an objection, so no such name ever opens a file.
+std::string namedAsset(const char* folder, const std::string& name, const char* ext);
+// The sound file of a clip: sounds/CLIP.wav, or .ogg where the build packs Ogg Vorbis (the web);
+// through namedAsset, so it throws for a clip name that would leave the folder.
 std::string soundAssetPath(const std::string& clip);
 
 } // namespace pt

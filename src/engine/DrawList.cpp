@@ -3,13 +3,14 @@
 
 #include "AssetCache.h"
 
+#include "Checked.h"
 #include "Components.h"
+#include "DataFolder.h"
 #include "Journal.h"
 #include "World.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -18,20 +19,9 @@ namespace pt {
 // ---- sprite catalogue ----
 
 // Size from a PNG's header (its IHDR chunk), for a sprite the build's index does not list.
-static bool pngSize(const std::string& file, int& w, int& h) {
-    std::ifstream in(file, std::ios::binary);
-    unsigned char head[24];
-    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
-    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (!std::equal(sig, sig + 8, head) || std::string(reinterpret_cast<char*>(head + 12), 4) != "IHDR")
-        return false;
-    auto be = [&](int at) {
-        return int(uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 |
-                   head[at + 3]);
-    };
-    w = be(16);
-    h = be(20);
-    return w > 0 && h > 0 && w < 65536 && h < 65536;
+static bool pngFileSize(const std::string& file, int& w, int& h) {
+    ReadResult r = readRegular(file, kMaxPictureBytes, 24);
+    return r.status == ReadStatus::Ok && pngSize(r.text, w, h) && w < 65536 && h < 65536;
 }
 
 // The index of the data folder in use, read once per world like every other asset.
@@ -46,11 +36,13 @@ const SpriteCatalog& SpriteCatalog::shared() {
 }
 
 bool SpriteCatalog::load(const std::string& file, std::string& err) {
-    std::ifstream in(file);
-    if (!in) {
-        err = file + ": cannot open the sprite index";
+    ReadResult r = readRegular(file, kMaxSpriteIndexBytes);
+    if (r.status != ReadStatus::Ok) {
+        err = file + ": cannot read the sprite index: " +
+              (r.status == ReadStatus::Missing ? std::string("there is no such file") : r.why);
         return false;
     }
+    std::istringstream in(r.text);
     std::string line;
     int n = 0;
     while (std::getline(in, line)) {
@@ -79,15 +71,24 @@ static bool reportMissing(const std::string& sprite) {
 
 const SpriteInfo& SpriteCatalog::find(const std::string& name) const {
     static AssetCache<SpriteInfo> measured; // not in the index: measured from the file once
+    static const SpriteInfo kNone{};
     if (auto it = sprites_.find(name); it != sprites_.end()) return it->second;
-    return measured.get(assetPath("sprites/" + name + ".png"), [&name](const std::string& file) {
+    std::string file;
+    try {
+        file = namedAsset("sprites", name, ".png");
+    } catch (const std::invalid_argument& e) {
+        if (reportMissing(name))
+            logWarning(std::string("sprite ") + e.what() + "; drawing a magenta box instead");
+        return kNone;
+    }
+    return measured.get(file, [&name](const std::string& file) {
         SpriteInfo s;
-        if (pngSize(file, s.w, s.h)) {
+        if (pngFileSize(file, s.w, s.h)) {
             s.trim = {0, 0, s.w, s.h};
         } else {
             s = {};
             if (reportMissing(name))
-                logWarning("sprite '" + name + "' cannot be loaded from " + file +
+                logWarning("sprite '" + printable(name) + "' cannot be loaded from " + file +
                            " (missing, or not a PNG); drawing a magenta box instead");
         }
         return s;

@@ -1,10 +1,14 @@
 // Journal (JSON lines) and the debug log on top of it.
 #include "Journal.h"
 
+#include "Checked.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pt {
 
@@ -20,15 +24,25 @@ Journal::~Journal() {
 bool Journal::open(const std::string& path) {
     close();
     why_.clear();
-    file_ = std::fopen(path.c_str(), "w");
-    if (!file_) why_ = std::strerror(errno);
+    path_ = path;
+    int fd = openOutput(path, why_); // a FIFO that nothing reads is an error, not a hang
+    if (fd < 0) return false;
+    file_ = ::fdopen(fd, "w");
+    if (!file_) {
+        why_ = std::strerror(errno);
+        ::close(fd);
+    }
     return file_ != nullptr;
 }
 
 bool Journal::close() {
     if (file_) {
         if ((std::fflush(file_) != 0 || std::ferror(file_)) && why_.empty()) why_ = std::strerror(errno);
+        // A journal that failed before its first line is no journal: no empty file is left.
+        struct stat st {};
+        bool empty = ::fstat(::fileno(file_), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
         if (std::fclose(file_) != 0 && why_.empty()) why_ = std::strerror(errno);
+        if (!why_.empty() && empty) ::unlink(path_.c_str());
     }
     file_ = nullptr;
     return why_.empty();

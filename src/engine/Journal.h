@@ -14,6 +14,7 @@ namespace pt {
 class Journal {
   public:
     ~Journal();
+    // Opens the file (a FIFO only when something reads it); false with why() when it cannot.
     bool open(const std::string& path);
     // False when a write or the close failed (a full disk): the journal is incomplete, and why()
     // says what went wrong.
@@ -29,6 +30,7 @@ class Journal {
 
   private:
     std::FILE* file_ = nullptr;
+    std::string path_;
     std::string why_; // of the first failed write, empty while all went well
 };
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,17 +25,22 @@ namespace fs = std::filesystem;
 
 // The base-directory rules: a relative XDG_DATA_HOME is ignored, so progress does not depend on
 // the folder the game was started in.
+// Without either there is no user folder: "" rather than a folder of wherever the game was started.
 std::string Prefs::defaultPath() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     std::string base;
     if (xdg && xdg[0] == '/')
         base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
+    else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
         base = std::string(home) + "/.local/share";
     else
-        base = ".";
+        return "";
     return base + "/pairtales/prefs.json";
 }
+
+const char* Prefs::kNoDefaultPath =
+    "no folder for the preferences: neither XDG_DATA_HOME nor HOME is set to an "
+    "absolute path (or pass --prefs FILE)";
 
 // Moves a bad file aside under a name that does not overwrite an earlier one.
 static std::string moveAside(const std::string& path) {
@@ -69,7 +75,9 @@ class WriteLock {
     ~WriteLock() {
         if (fd_ >= 0) ::close(fd_); // closing releases the lock
     }
-    bool held() const { return fd_ >= 0; }
+    bool held() const {
+        return fd_ >= 0;
+    }
 
   private:
     int fd_ = -1;
@@ -82,7 +90,8 @@ static void removeOrphans(const std::string& file) {
     fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
     const std::string stem = p.filename().string() + ".tmp";
     auto orphan = [&](const std::string& name) {
-        return name == stem || (name.size() == stem.size() + 7 && name.compare(0, stem.size() + 1, stem + "-") == 0);
+        return name == stem ||
+               (name.size() == stem.size() + 7 && name.compare(0, stem.size() + 1, stem + "-") == 0);
     };
     std::error_code ec;
     bool any = false;
@@ -99,6 +108,8 @@ static void removeOrphans(const std::string& file) {
 bool Prefs::open(const std::string& path) {
     path_ = target_ = path;
     values_.clear();
+    pending_.clear();
+    known_ = {};
     saving_ = true;
     failing_ = false;
     // Through a symbolic link the file it points at is written, and the link stays a link.
@@ -127,41 +138,84 @@ bool Prefs::open(const std::string& path) {
     case ReadStatus::Ok:
         break;
     }
-    if (::stat(target_.c_str(), &st) == 0) mode_ = st.st_mode & 07777;
-    removeOrphans(target_);
-    std::string why;
-    try {
-        auto j = nlohmann::json::parse(r.text);
-        if (!j.is_object()) {
-            why = "not a JSON object";
-        } else {
-            for (auto& [k, v] : j.items()) {
-                if (!v.is_number_integer()) {
-                    why = "value of '" + k + "' is not an integer";
-                    break;
-                }
-                if (!jsonIntIn(v, INT32_MIN, INT32_MAX)) { // get<int> would wrap it silently
-                    why = "value of '" + k + "' does not fit an int";
-                    break;
-                }
-                values_[k] = v.get<int>();
-            }
-        }
-    } catch (const nlohmann::json::exception& e) {
-        why = e.what();
+    if (::stat(target_.c_str(), &st) == 0) {
+        mode_ = st.st_mode & 07777;
+        known_ = Stamp::of(st);
     }
+    removeOrphans(target_);
+    std::string why = parse(r.text, values_);
     if (why.empty()) return true;
     values_.clear();
     std::string to = moveAside(target_);
-    if (!to.empty() && onMovedAside) onMovedAside(path_, to);
-    logError(kind + " " + path + " is corrupt (" + why + "); moved it to " +
-             (to.empty() ? std::string("nowhere (rename failed)") : to) + " and started from empty preferences");
+    if (to.empty()) {
+        // Never written over: what cannot be set aside stays as it is, as an unreadable file does.
+        saving_ = false;
+        logError(kind + " " + path + " is corrupt (" + why +
+                 ") and cannot be moved aside; playing on from empty preferences without saving, so the file "
+                 "stays as it is");
+        return false;
+    }
+    if (onMovedAside) onMovedAside(path_, to);
+    known_ = {};
+    logError(kind + " " + path + " is corrupt (" + why + "); moved it to " + to +
+             " and started from empty preferences");
     return false;
 }
 
+// The values of a file's text into out; "" when it is a JSON object of ints, else what is wrong.
+std::string Prefs::parse(const std::string& text, std::map<std::string, int>& out) {
+    try {
+        auto j = nlohmann::json::parse(text);
+        if (!j.is_object()) return "not a JSON object";
+        for (auto& [k, v] : j.items()) {
+            if (!v.is_number_integer()) return "value of '" + printable(k) + "' is not an integer";
+            if (!jsonIntIn(v, INT32_MIN, INT32_MAX)) // get<int> would wrap it silently
+                return "value of '" + printable(k) + "' does not fit an int";
+            out[k] = v.get<int>();
+        }
+        return "";
+    } catch (const nlohmann::json::exception& e) {
+        return printable(e.what());
+    }
+}
+
+Prefs::Stamp Prefs::Stamp::of(const struct stat& st) {
+    return {uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size), int64_t(st.st_mtim.tv_sec),
+            int64_t(st.st_mtim.tv_nsec)};
+}
+
+// Another instance (another page of the web build) may have written the file since this one
+// read or wrote it: its values are taken, with this store's own unsaved changes over them, so
+// two instances add up their progress instead of the later one's writes wiping out the other's.
+void Prefs::follow() const {
+    if (path_.empty() || !saving_) return;
+    struct stat st {};
+    if (::stat(target_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    Stamp now = Stamp::of(st);
+    if (now == known_) return;
+    known_ = now; // what cannot be read now is not tried again until it changes
+    ReadResult r = readRegular(target_, kMaxBytes);
+    std::map<std::string, int> fresh;
+    if (r.status != ReadStatus::Ok || !parse(r.text, fresh).empty()) return;
+    for (auto& [k, v] : pending_)
+        fresh[k] = v;
+    values_ = std::move(fresh);
+}
+
 int Prefs::getInt(const std::string& key, int fallback) const {
+    follow();
     auto it = values_.find(key);
     return it == values_.end() ? fallback : it->second;
+}
+
+bool Prefs::has(const std::string& key) const {
+    follow();
+    return values_.count(key) != 0;
+}
+
+const std::map<std::string, int>& Prefs::all() const {
+    follow();
+    return values_;
 }
 
 int Prefs::getCount(const std::string& key) const {
@@ -169,15 +223,38 @@ int Prefs::getCount(const std::string& key) const {
 }
 
 void Prefs::addCount(const std::string& key, int delta) {
-    int64_t v = int64_t(getCount(key)) + delta;
-    setInt(key, int(std::clamp<int64_t>(v, 0, INT32_MAX)));
+    change(key, [delta](int old) {
+        return int(std::clamp<int64_t>(int64_t(std::max(0, old)) + delta, 0, INT32_MAX));
+    });
 }
 
 void Prefs::setInt(const std::string& key, int value) {
-    values_[key] = value;
-    if (journaled) journal().write("pref.set", {{"key", key}, {"value", value}});
+    change(key, [value](int) { return value; });
+}
+
+// Under the write lock: the file as another instance may have left it, this change over it, and
+// the whole written back, so two instances' changes both stay.
+void Prefs::change(const std::string& key, const std::function<int(int)>& to) {
     std::string err;
-    if (save(err)) {
+    bool writes = !path_.empty() && saving_;
+    std::optional<WriteLock> lock;
+    if (writes) {
+        fs::path p(target_);
+        std::error_code ec;
+        if (p.has_parent_path() && !fs::is_directory(p.parent_path(), ec) &&
+            !fs::create_directories(p.parent_path(), ec) && ec)
+            err = "cannot make the folder " + p.parent_path().string() + ": " + ec.message();
+        else if (lock.emplace(target_); !lock->held())
+            err = std::string("cannot lock it: ") + std::strerror(errno);
+    }
+    if (err.empty()) follow();
+    auto it = values_.find(key);
+    int value = to(it == values_.end() ? 0 : it->second);
+    values_[key] = value;
+    pending_[key] = value;
+    if (journaled) journal().write("pref.set", {{"key", key}, {"value", value}});
+    if (err.empty() && save(err)) {
+        pending_.clear();
         failing_ = false;
         return;
     }
@@ -189,16 +266,16 @@ void Prefs::setInt(const std::string& key, int value) {
 }
 
 // A temporary file of its own in the same folder, flushed to disk, then renamed over the old one,
-// so a crash at any moment leaves either the old or the new file, never half of one.
+// so a crash at any moment leaves either the old or the new file, never half of one. Called under
+// the write lock.
 bool Prefs::save(std::string& err) const {
     if (path_.empty() || !saving_) return true;
-    std::error_code ec;
     fs::path p(target_);
-    if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
     std::string text = nlohmann::json(values_).dump(1) + "\n";
-    WriteLock lock(target_);
-    if (!lock.held()) {
-        err = std::string("cannot lock it: ") + std::strerror(errno);
+    // What would be refused at the next start is not written: the old file stays.
+    if (text.size() > kMaxBytes) {
+        err = "it would grow to " + std::to_string(text.size()) + " bytes, more than the " +
+              std::to_string(kMaxBytes) + " the game reads back";
         return false;
     }
     std::string tmp = target_ + ".tmp-XXXXXX";
@@ -210,6 +287,8 @@ bool Prefs::save(std::string& err) const {
     (void)::fchmod(fd, mode_t(mode_)); // some file systems refuse; the file is still good
     bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
     int e = errno;
+    struct stat st {};
+    bool stamped = ok && ::fstat(fd, &st) == 0;
     if (::close(fd) != 0 && ok) {
         ok = false;
         e = errno;
@@ -223,6 +302,7 @@ bool Prefs::save(std::string& err) const {
         err = std::strerror(e);
         return false;
     }
+    known_ = stamped ? Stamp::of(st) : Stamp{};
     std::string dir = p.has_parent_path() ? p.parent_path().string() : ".";
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {

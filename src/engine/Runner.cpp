@@ -1,7 +1,31 @@
 // The run loop.
 #include "Runner.h"
 
+#include <csignal>
+
 namespace pt {
+
+static volatile std::sig_atomic_t g_stopSignal = 0;
+
+// Nothing but a note: the loop does the work, between frames.
+static void noteStop(int sig) {
+    g_stopSignal = sig;
+    std::signal(sig, SIG_DFL); // a second one is not waited for
+}
+
+void stopOnSignals() {
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+        struct sigaction sa {};
+        sa.sa_handler = noteStop;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+int stopSignal() noexcept {
+    return int(g_stopSignal);
+}
 
 Runner::Runner(World& w, RunOptions opt) : w_(w), opt_(std::move(opt)) {
     stepsDone_ = !opt_.steps;
@@ -15,6 +39,10 @@ Runner::Runner(World& w, RunOptions opt) : w_(w), opt_(std::move(opt)) {
 
 // The frame itself: the bot's turn, window events, the world's step, the picture.
 void Runner::stepWorld() {
+    if (stopSignal()) {
+        quit_ = true;
+        return;
+    }
     if (opt_.driver && !opt_.driver()) {
         quit_ = true;
         return;
@@ -28,7 +56,7 @@ void Runner::stepWorld() {
 void Runner::startNext() {
     while (!timed_ && !stepsDone_) {
         std::optional<Step> s;
-        if (!timeUp() && !quit_) s = opt_.steps();
+        if (!timeUp() && !quit_ && !stopSignal()) s = opt_.steps();
         if (!s) {
             stepsDone_ = true;
             break;
@@ -45,7 +73,7 @@ bool Runner::frame() {
         startNext();
         if (timed_) {
             if (timed_->input) timed_->input(done_);
-            if (timeUp() || quit_) { // the rest of the step is cut off
+            if (timeUp() || quit_ || stopSignal()) { // the rest of the step is cut off
                 timed_.reset();
                 continue;
             }
@@ -56,10 +84,10 @@ bool Runner::frame() {
         bool more = false;
         switch (tail_) {
         case Tail::UntilTime:
-            more = !timeUp() && !quit_;
+            more = !timeUp() && !quit_ && !stopSignal();
             break;
         case Tail::UntilQuit:
-            more = !quit_;
+            more = !quit_ && !stopSignal();
             break;
         case Tail::Once:
             more = true;

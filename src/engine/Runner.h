@@ -19,6 +19,13 @@ struct Step {
     std::function<void(long frame)> input;
 };
 
+// Signals that end a run (SIGTERM, SIGHUP, SIGQUIT, SIGINT) only note that they came: the next
+// frame sees it and ends the run as if its time were up, so the journal, the dump and the
+// screenshot are finished as at any end. A second one ends the process at once.
+void stopOnSignals();
+// The signal that asked the run to stop, or 0.
+int stopSignal() noexcept;
+
 // Starts the next step when the one before has finished: the step, or nothing at the end.
 using StepSource = std::function<std::optional<Step>()>;
 

@@ -10,6 +10,7 @@
 #include "AssetCache.h"
 #include "Checked.h"
 #include "Components.h"
+#include "DataFolder.h"
 #include "Journal.h"
 #include "Registry.h"
 #include "World.h"
@@ -18,12 +19,16 @@
 
 namespace pt {
 
-constexpr size_t kMaxSceneBytes = 16u << 20; // ours are a few kilobytes
+// A scene with its templates builds at most this many objects and template instances: templates
+// that place each other several times fan out (six of six, eight deep, from a few kilobytes of
+// files, is 1.7 million objects). Ours have a few hundred objects.
+constexpr int kMaxSceneObjects = 20000;
+constexpr int kMaxTemplateInstances = 2000;
 
 static json readJsonFile(const std::string& file) {
     std::string text;
     try {
-        text = readRegularFile(file, "scene file", kMaxSceneBytes);
+        text = readRegularFile(file, "scene file", kMaxDataJsonBytes);
     } catch (const FileError& e) {
         throw SceneError(e.what());
     }
@@ -41,7 +46,7 @@ static json readJsonFile(const std::string& file) {
             }
         }
         throw SceneError(file + ":" + std::to_string(line) + ":" + std::to_string(col) +
-                         ": JSON does not parse: " + e.what());
+                         ": JSON does not parse: " + printable(e.what()));
     }
 }
 
@@ -81,8 +86,9 @@ static const json* arrayMember(const json& j, const char* key, Binder& b) {
 struct Builder {
     // Every file being bound keeps its own binder, resolved once the whole tree exists.
     std::vector<std::unique_ptr<Binder>> binders;
-    int depth = 0; // templates inside templates
-    int level = 0; // objects inside objects, templates counted where they are placed
+    int depth = 0;                  // templates inside templates
+    int level = 0;                  // objects inside objects, templates counted where they are placed
+    int objects = 0, instances = 0; // built so far, against the limits above
 
     // A binder whose lookup is set by the caller once the objects it resolves against exist.
     Binder& newBinder(const std::string& file) {
@@ -116,6 +122,8 @@ struct Builder {
         if (j.contains("name") && !j["name"].is_string()) b.fail("an object's name must be a string");
         std::string name = j.value("name", "");
         if (name.empty()) b.fail("an object without a name under '" + parentPath + "'");
+        if (++objects > kMaxSceneObjects)
+            b.fail("more than " + std::to_string(kMaxSceneObjects) + " objects in one scene");
         auto o = std::make_unique<Object>(name);
         std::string path = parentPath + "/" + name;
         b.where = path;
@@ -161,6 +169,9 @@ struct Builder {
         std::string name = j["template"].is_string() ? j["template"].get<std::string>() : "";
         if (name.empty()) outer.fail("\"template\" must name a template");
         if (++depth > 16) outer.fail("templates include each other too deeply");
+        if (++instances > kMaxTemplateInstances)
+            outer.fail("more than " + std::to_string(kMaxTemplateInstances) +
+                       " template instances in one scene (templates that place each other fan out)");
         auto o = buildTemplate(name, &outer);
         --depth;
         Object* root = o.get();
@@ -177,7 +188,13 @@ struct Builder {
 
     // A template's tree, its references bound below its own root once resolve() runs.
     std::unique_ptr<Object> buildTemplate(const std::string& name, const Binder* placedBy) {
-        std::string file = assetPath("templates/" + name + ".json");
+        std::string file;
+        try {
+            file = namedAsset("templates", name, ".json");
+        } catch (const std::invalid_argument& e) {
+            if (placedBy) placedBy->fail(std::string("template ") + e.what());
+            throw SceneError(std::string("template ") + e.what());
+        }
         Binder& tb = newBinder(file);
         auto o = build(templateJson(file, name, placedBy), tb, "");
         tb.lookup = belowRoot(o.get());

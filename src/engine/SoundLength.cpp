@@ -1,9 +1,10 @@
 // SoundLength: walks the chunks of a RIFF/WAVE header, or finds an Ogg stream's last page.
 #include "SoundLength.h"
 
+#include "Checked.h"
+
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 
 namespace pt {
 
@@ -14,52 +15,50 @@ static uint64_t littleEndian(const char* p, int bytes) {
     return v;
 }
 
-// Seconds of sound in the WAVE data chunk; 0 without a format chunk before the data.
-static double wavSeconds(std::istream& in) {
-    char hdr[12];
-    if (!in.read(hdr, 12) || std::string(hdr, 4) != "RIFF" || std::string(hdr + 8, 4) != "WAVE") return 0;
+// Seconds of sound in the WAVE data chunk; 0 without a format chunk before the data. The
+// chunks before the data are a few dozen bytes: a header is read, not the samples.
+static double wavSeconds(std::string_view in) {
+    if (in.size() < 12 || in.substr(0, 4) != "RIFF" || in.substr(8, 4) != "WAVE") return 0;
     uint64_t byteRate = 0;
-    char ch[8];
-    while (in.read(ch, 8)) {
-        uint64_t size = littleEndian(ch + 4, 4);
-        std::string id(ch, 4);
+    for (uint64_t at = 12; at + 8 <= in.size();) {
+        uint64_t size = littleEndian(in.data() + at + 4, 4);
+        std::string_view id = in.substr(size_t(at), 4);
+        at += 8;
         if (id == "fmt ") {
-            char fmt[16];
-            if (size < 16 || !in.read(fmt, 16)) break;
-            byteRate = littleEndian(fmt + 8, 4);
-            in.seekg(std::streamoff(size - 16 + (size & 1)), std::ios::cur);
+            if (size < 16 || at + 16 > in.size()) break;
+            byteRate = littleEndian(in.data() + at + 8, 4);
         } else if (id == "data") {
             return byteRate ? double(size) / double(byteRate) : 0;
-        } else {
-            in.seekg(std::streamoff(size + (size & 1)), std::ios::cur);
         }
+        at += size + (size & 1);
     }
     return 0;
 }
 
 // The last page's granule position (samples) over the sample rate of the identification header.
-static double oggSeconds(std::istream& in) {
-    char head[64];
-    if (!in.read(head, sizeof head) || std::string(head, 4) != "OggS") return 0;
-    std::string h(head, sizeof head);
-    size_t id = h.find("\x01vorbis");
-    if (id == std::string::npos || id + 16 > h.size()) return 0;
-    uint64_t rate = littleEndian(head + id + 12, 4);
+static double oggSeconds(std::string_view in) {
+    if (in.size() < 64 || in.substr(0, 4) != "OggS") return 0;
+    std::string_view head = in.substr(0, 64);
+    size_t id = head.find("\x01vorbis");
+    if (id == std::string_view::npos || id + 16 > head.size()) return 0;
+    uint64_t rate = littleEndian(head.data() + id + 12, 4);
     if (rate == 0) return 0;
     // The last page starts within the last 64 KiB (a page is at most 65307 bytes).
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg(), from = std::max<std::streamoff>(0, size - 65536);
-    std::string tail(size_t(size - from), '\0');
-    in.seekg(from);
-    if (!in.read(tail.data(), std::streamsize(tail.size()))) return 0;
+    std::string_view tail = in.substr(in.size() - std::min<size_t>(in.size(), 65536));
     size_t page = tail.rfind("OggS");
-    if (page == std::string::npos || page + 14 > tail.size()) return 0;
+    if (page == std::string_view::npos || page + 14 > tail.size()) return 0;
     return double(littleEndian(tail.data() + page + 6, 8)) / double(rate);
 }
 
-double soundSeconds(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return file.ends_with(".ogg") ? oggSeconds(in) : wavSeconds(in);
+double soundSeconds(const std::string& file, std::string* why) {
+    bool ogg = file.ends_with(".ogg");
+    // Through the checked reader: a FIFO or a device in place of a sound must not hang the run.
+    ReadResult r = readRegular(file, kMaxSoundBytes, ogg ? SIZE_MAX : 64 * 1024);
+    if (r.status != ReadStatus::Ok) {
+        if (why && r.status != ReadStatus::Missing) *why = r.why;
+        return 0;
+    }
+    return ogg ? oggSeconds(r.text) : wavSeconds(r.text);
 }
 
 } // namespace pt

@@ -9,7 +9,8 @@
 namespace pt {
 
 // Seconds of sound in file, by its extension (.ogg, otherwise WAVE); 0 when it cannot be read
-// or is not such a file.
-double soundSeconds(const std::string& file);
+// or is not such a file. why, when given, is set to what is wrong with a file that is there but
+// cannot be read (a FIFO, too large).
+double soundSeconds(const std::string& file, std::string* why = nullptr);
 
 } // namespace pt

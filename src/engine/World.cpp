@@ -4,7 +4,9 @@
 
 #include "AssetCache.h"
 
+#include "Checked.h"
 #include "Components.h"
+#include "DataFolder.h"
 #include "Journal.h"
 #include "Physics2D.h"
 #include "Registry.h"
@@ -101,19 +103,27 @@ uint32_t Rng::next() {
 // ---- scenes ----
 
 void World::loadBuildList(const std::string& file) {
-    std::ifstream in(file);
-    if (!in) throw SceneError(file + ": cannot open the build list");
     json j;
     try {
-        j = json::parse(in);
+        j = json::parse(readRegularFile(file, "build list", kMaxDataJsonBytes));
+    } catch (const FileError& e) {
+        throw SceneError(e.what());
     } catch (const json::parse_error& e) {
-        throw SceneError(file + ": " + e.what());
+        throw SceneError(file + ": " + printable(e.what()));
     }
     if (!j.is_array()) throw SceneError(file + ": expected a list of scene names");
+    // The first scene is where a run starts: a list without one has nothing to play.
+    if (j.empty())
+        throw SceneError(file +
+                         ": the list of scene names is empty (the first one is where the game starts)");
     build_.clear();
     for (auto& e : j) {
         if (!e.is_string()) throw SceneError(file + ": expected a list of scene names");
-        build_.push_back(e.get<std::string>());
+        std::string name = e.get<std::string>();
+        if (std::string why = assetNameProblem(name); !why.empty())
+            throw SceneError(file + ": scene \"" + printable(name) +
+                             "\" cannot name a file of scenes/: " + why);
+        build_.push_back(std::move(name));
     }
 }
 

@@ -1,6 +1,8 @@
 // Audio through SDL2_mixer: channels per source, chunks per clip and pitch.
 #include "Audio.h"
 
+#include "engine/Checked.h"
+#include "engine/DataFolder.h"
 #include "engine/Journal.h"
 #include "engine/World.h"
 
@@ -8,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 
 namespace pt {
 
@@ -91,11 +94,25 @@ Mix_Chunk* Audio::chunk(const std::string& clip, float pitch) {
     if (auto it = chunks_.find(key); it != chunks_.end()) return it->second;
     Mix_Chunk* c = nullptr;
     if (milli == 1000) {
-        std::string file = soundAssetPath(clip);
-        c = Mix_LoadWAV(file.c_str());
-        if (!c && missing_.insert(clip).second)
-            logWarning("sound clip '" + clip + "' cannot be loaded from " + file + " (" + Mix_GetError() +
-                       ")");
+        // Read through the checked reader, decoded from memory: a FIFO or a device in place of
+        // a sound must not hang the window.
+        std::string file, why;
+        try {
+            file = soundAssetPath(clip);
+            ReadResult r = readRegular(file, kMaxSoundBytes);
+            if (r.status == ReadStatus::Ok) {
+                SDL_RWops* rw = SDL_RWFromConstMem(r.text.data(), int(r.text.size()));
+                c = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+                if (!c) why = printable(Mix_GetError());
+            } else {
+                why = r.status == ReadStatus::Missing ? "there is no such file" : r.why;
+            }
+            if (!c && missing_.insert(clip).second)
+                logWarning("sound clip '" + clip + "' cannot be loaded from " + file + " (" + why + ")");
+        } catch (const std::invalid_argument& e) {
+            if (missing_.insert(clip).second)
+                logWarning(std::string("sound clip ") + e.what() + "; it is not played");
+        }
     } else if (Mix_Chunk* plain = chunk(clip, 1)) {
         c = format_ == AUDIO_S16SYS ? resampled(*plain, channels_, pitch) : nullptr;
         if (!c) c = plain; // cannot resample: at least play it as is

@@ -126,11 +126,10 @@ Picture OffscreenFrame::picture() const {
 }
 
 bool loadPng(const std::string& file, Picture& out, std::string& err) {
-    SDL_Surface* loaded = IMG_Load(file.c_str());
-    SDL_Surface* s = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
-    if (loaded) SDL_FreeSurface(loaded);
+    std::string why;
+    SDL_Surface* s = decodePng(file, why);
     if (!s) {
-        err = "cannot read " + file + ": " + IMG_GetError();
+        err = "cannot read " + file + ": " + why;
         return false;
     }
     copyPixels(s, out);

@@ -1,6 +1,7 @@
 // Pictures: sprites decoded, texts rendered, both cached for a sink.
 #include "Pictures.h"
 
+#include "engine/DataFolder.h"
 #include "engine/Journal.h"
 #include "engine/World.h"
 
@@ -8,8 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
+#include <sstream>
+#include <stdexcept>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -78,30 +79,68 @@ static bool reportBroken(const std::string& sprite) {
     return reported.insert(sprite).second;
 }
 
+SDL_Surface* decodePng(const std::string& file, std::string& err) {
+    ReadResult r = readRegular(file, kMaxPictureBytes);
+    if (r.status != ReadStatus::Ok) {
+        err = r.status == ReadStatus::Missing ? "there is no such file" : r.why;
+        return nullptr;
+    }
+    int w = 0, h = 0;
+    if (!pngSize(r.text, w, h)) {
+        err = "it is not a PNG";
+        return nullptr;
+    }
+    if (err = pictureSizeProblem(w, h); !err.empty()) return nullptr;
+    SDL_RWops* rw = SDL_RWFromConstMem(r.text.data(), int(r.text.size()));
+    SDL_Surface* loaded = rw ? IMG_Load_RW(rw, 1) : nullptr;
+    SDL_Surface* s = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+    if (loaded) SDL_FreeSurface(loaded);
+    if (!s) err = printable(IMG_GetError());
+    return s;
+}
+
+// A copy of s (freed) at w x h, filtered; s itself when that cannot be made.
+static SDL_Surface* shrunk(SDL_Surface* s, int w, int h) {
+    SDL_Surface* d = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (d && SDL_SoftStretchLinear(s, nullptr, d, nullptr) == 0) {
+        SDL_FreeSurface(s);
+        return d;
+    }
+    if (d) SDL_FreeSurface(d);
+    return s;
+}
+
 const PictureStore::Picture* PictureStore::sprite(const SpriteUse& use) {
     auto [it, fresh] = sprites_.try_emplace(use.name);
     SpritePicture& sp = it->second;
     if (!fresh) return sp.ok ? &sp.p : nullptr;
-    std::string file = assetPath("sprites/" + use.name + ".png");
-    SDL_Surface* loaded = IMG_Load(file.c_str());
-    SDL_Surface* s = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
-    if (loaded) SDL_FreeSurface(loaded);
-    if (s && scale_ < 0.999f) { // smaller, filtered, once, rather than sampled down every frame
-        int dw = std::max(1, int(std::ceil(float(s->w) * scale_))),
-            dh = std::max(1, int(std::ceil(float(s->h) * scale_)));
-        SDL_Surface* d = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (d && SDL_SoftStretchLinear(s, nullptr, d, nullptr) == 0) {
-            SDL_FreeSurface(s);
-            s = d;
-        } else if (d) {
-            SDL_FreeSurface(d);
-        }
+    std::string file, err;
+    try {
+        file = namedAsset("sprites", use.name, ".png");
+    } catch (const std::invalid_argument& e) {
+        if (reportBroken(use.name))
+            logWarning(std::string("sprite ") + e.what() + "; drawing a magenta box instead");
+        return nullptr;
     }
+    SDL_Surface* s = decodePng(file, err);
+    if (s && scale_ < 0.999f) // smaller, filtered, once, rather than sampled down every frame
+        s = shrunk(s, std::max(1, int(std::ceil(float(s->w) * scale_))),
+                   std::max(1, int(std::ceil(float(s->h) * scale_))));
     if (!s) {
         if (reportBroken(use.name))
-            logWarning("sprite '" + use.name + "' cannot be loaded from " + file + " (" + IMG_GetError() +
+            logWarning("sprite '" + printable(use.name) + "' cannot be loaded from " + file + " (" + err +
                        "); drawing a magenta box instead");
         return nullptr;
+    }
+    if (int most = maxSide(); s->w > most || s->h > most) { // what fits is drawn, and said
+        float k = float(most) / float(std::max(s->w, s->h));
+        int w0 = s->w, h0 = s->h;
+        s = shrunk(s, std::max(1, int(float(s->w) * k)), std::max(1, int(float(s->h) * k)));
+        if (reportBroken(use.name))
+            logWarning("sprite '" + use.name + "' is " + std::to_string(w0) + " x " + std::to_string(h0) +
+                       " pixels, more than the largest picture here (" + std::to_string(most) +
+                       " a side); drawn from a copy of " + std::to_string(s->w) + " x " +
+                       std::to_string(s->h));
     }
     sp.p.opaque = use.opaque;
     sp.ok = adopt(s, sp.p);
@@ -224,27 +263,50 @@ bool noLineEnd(char32_t c) {
 
 // The stack of fonts, read once from fonts/stack.txt: a text is drawn by the first that has every
 // one of its characters, at its size scaled by the font's own factor.
+// A font problem is said once a run, however many sinks (a window, a screenshot, a measure) meet it.
+static void fontError(const std::string& text) {
+    static std::set<std::string> told;
+    if (told.insert(text).second) logError(text);
+}
+
+// Each font file is read once, through the checked reader (a FIFO in its place must not hang the
+// game); every size is opened from those bytes.
 void PictureStore::lookForFonts() {
     if (fontLooked_) return;
     fontLooked_ = true;
     std::string list = assetPath("fonts/stack.txt");
-    std::ifstream in(list);
+    ReadResult listed = readRegular(list, kMaxDataJsonBytes);
+    std::istringstream in(listed.status == ReadStatus::Ok ? listed.text : std::string());
     // "FILE SCALE" a line: the font, and its size against the nominal one.
     std::string name;
     float scale = 1;
-    while (in >> name >> scale)
-        stack_.push_back({assetPath("fonts/" + name), std::clamp(scale, 0.25f, 4.f)});
-    if (stack_.empty()) {
-        logError("no fonts listed in " + list + "; texts are not drawn");
-        return;
-    }
-    for (auto& f : stack_) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(f.file, ec)) {
-            logError("no font at " + f.file + "; texts are not drawn");
+    while (in >> name >> scale) {
+        try {
+            stack_.push_back({namedAsset("fonts", name, ""), std::clamp(scale, 0.25f, 4.f)});
+        } catch (const std::invalid_argument& e) {
+            fontError(list + ": font " + e.what() + "; texts are not drawn");
             stack_.clear();
             return;
         }
+    }
+    if (stack_.empty()) {
+        fontError("no fonts listed in " + list +
+                  (listed.status == ReadStatus::Ok || listed.status == ReadStatus::Missing
+                       ? ""
+                       : " (" + listed.why + ")") +
+                  "; texts are not drawn");
+        return;
+    }
+    for (auto& f : stack_) {
+        ReadResult r = readRegular(f.file, kMaxFontBytes);
+        if (r.status != ReadStatus::Ok) {
+            fontError("no font at " + f.file + " (" +
+                      (r.status == ReadStatus::Missing ? std::string("there is no such file") : r.why) +
+                      "); texts are not drawn");
+            stack_.clear();
+            return;
+        }
+        f.bytes = std::move(r.text);
     }
 }
 
@@ -281,7 +343,18 @@ TTF_Font* PictureStore::font(size_t which, int px, int outline, bool rtl) {
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
     const std::string& file = stack_[which].file;
     int size = std::max(1, int(std::lround(float(px) * stack_[which].scale)));
-    TTF_Font* f = ttf_ ? TTF_OpenFont(file.c_str(), size) : nullptr;
+    TTF_Font* f = nullptr;
+    if (ttf_ && !stack_[which].broken) {
+        const std::string& bytes = stack_[which].bytes;
+        SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+        f = rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
+        // A file that is no font fails at every size: said once, and no size is tried again.
+        if (!f) {
+            stack_[which].broken = true;
+            fontError("cannot open the font " + file + ": " + printable(TTF_GetError()) +
+                      "; its texts are not drawn");
+        }
+    }
     if (f && outline > 0) TTF_SetFontOutline(f, outline);
     if (f) {
         // Shaping by HarfBuzz, which joins Arabic letters and lays a run out right to left.
@@ -293,7 +366,6 @@ TTF_Font* PictureStore::font(size_t which, int px, int outline, bool rtl) {
                        "right-to-left texts are drawn unjoined");
         }
     }
-    if (!f && ttf_) logError("cannot open the font " + file + ": " + TTF_GetError());
     fonts_[key] = f;
     return f;
 }

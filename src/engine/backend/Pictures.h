@@ -7,6 +7,7 @@
 #pragma once
 
 #include "SoftRaster.h"
+#include "engine/Checked.h"
 #include "engine/DrawList.h"
 
 #include <cmath>
@@ -65,6 +66,9 @@ class PictureStore {
     void prepare(const World& w, float scale);
 
   protected:
+    // The largest picture side the sink can hold (a renderer's largest texture); larger
+    // sprites are drawn from a copy shrunk to fit, said once.
+    virtual int maxSide() const { return kMaxPictureSide; }
     // Takes over s (ARGB8888) as p; false when it cannot (s is freed either way).
     virtual bool adopt(SDL_Surface* s, Picture& p) = 0;
     virtual void release(Picture& p) = 0;
@@ -100,6 +104,8 @@ class PictureStore {
     struct StackFont {
         std::string file;
         float scale = 1;
+        std::string bytes;   // the file, read once through the checked reader; its fonts read it
+        bool broken = false; // not a font: said once, and no size is tried again
     };
     void lookForFonts();
     size_t fontFor(const std::string& text);
@@ -126,6 +132,11 @@ class PictureStore {
     bool unshapedSaid_ = false;
     bool ttf_ = false;
 };
+
+// Decodes a PNG of the data folder as a 32-bit ARGB surface: read through the checked reader (a
+// regular file of at most kMaxPictureBytes), its header's size checked before anything is
+// decoded, decoded from memory. Null with the reason in err.
+SDL_Surface* decodePng(const std::string& file, std::string& err);
 
 // Straight corners: a picture drawn upright (possibly mirrored) through a plain copy.
 inline bool upright(Vec2 p0, Vec2 p1, Vec2 p2) {

@@ -6,6 +6,16 @@
 
 namespace pt {
 
+int RendererSink::maxSide() const {
+    SDL_RendererInfo info{};
+    int most = kMaxPictureSide;
+    if (SDL_GetRendererInfo(r_, &info) == 0) {
+        if (info.max_texture_width > 0) most = std::min(most, info.max_texture_width);
+        if (info.max_texture_height > 0) most = std::min(most, info.max_texture_height);
+    }
+    return most;
+}
+
 bool RendererSink::adopt(SDL_Surface* s, Picture& p) {
     p.w = s->w;
     p.h = s->h;

@@ -16,6 +16,7 @@ class RendererSink : public PictureStore {
     void draw(const DrawList& l);
 
   private:
+    int maxSide() const override;
     bool adopt(SDL_Surface* s, Picture& p) override;
     void release(Picture& p) override;
     void quad(const Picture* t, SDL_FRect src, Vec2 p0, Vec2 p1, Vec2 p2, Color c);

@@ -2,6 +2,7 @@
 #include "WindowBackend.h"
 
 #include "Offscreen.h"
+#include "Pictures.h"
 
 #include "engine/DataFolder.h"
 #include "engine/Journal.h"
@@ -9,6 +10,9 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#ifdef __linux__
+#include <dlfcn.h>
+#endif
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -36,6 +40,29 @@ static bool haveDisplayEnv() {
 #endif
 }
 
+#ifdef __linux__
+// Xlib ends the process when its connection to the X server breaks, after calling this: the
+// run's outputs are finished first, and the player told, instead of a silent exit.
+static int displayLost(void*) {
+    std::fprintf(stderr, "pairtales: lost the connection to the display; the run ends\n");
+    if (Backend::onDisplayLost) Backend::onDisplayLost();
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+// SDL loads Xlib itself: its handler is set through the library SDL loaded, when it is x11.
+static void watchForLostDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::string(driver) != "x11") return;
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11) return;
+    using Handler = int (*)(void*);
+    using SetHandler = Handler (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetIOErrorHandler"))) set(displayLost);
+    dlclose(x11); // still loaded: SDL holds it
+}
+#endif
+
 std::unique_ptr<Backend> WindowBackend::open(std::string& err) {
     if (!haveDisplayEnv() || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         err = kNoDisplay;
@@ -55,12 +82,15 @@ std::unique_ptr<Backend> WindowBackend::open(std::string& err) {
         err = std::string("cannot open the window: ") + SDL_GetError();
         return nullptr;
     }
-    std::string icon = assetPath("icons/pairtales.png");
-    if (SDL_Surface* s = IMG_Load(icon.c_str())) {
+#ifdef __linux__
+    watchForLostDisplay();
+#endif
+    std::string icon = assetPath("icons/pairtales.png"), why;
+    if (SDL_Surface* s = decodePng(icon, why)) {
         SDL_SetWindowIcon(b->window_, s);
         SDL_FreeSurface(s);
     } else {
-        logError("no window icon: cannot load " + icon + ": " + IMG_GetError());
+        logError("no window icon: cannot load " + icon + ": " + why);
     }
     if (!b->openPresenter(err)) return nullptr;
     b->audio_ = std::make_unique<Audio>();

@@ -2,12 +2,13 @@
 #include "Links.h"
 
 #include "engine/AssetCache.h"
+#include "engine/Checked.h"
 #include "engine/Journal.h"
 #include "engine/World.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
+#include <set>
 #include <stdexcept>
 
 namespace pt {
@@ -20,12 +21,16 @@ std::string linksFile() {
 static const nlohmann::json& readLinks() {
     static AssetCache<nlohmann::json> links;
     return links.get(linksFile(), [](const std::string& file) {
-        std::ifstream in(file);
-        if (!in) throw std::runtime_error(file + ": cannot open the links file");
+        std::string text;
         try {
-            return nlohmann::json::parse(in);
+            text = readRegularFile(file, "links file", kMaxDataJsonBytes);
+        } catch (const FileError& e) {
+            throw std::runtime_error(e.what());
+        }
+        try {
+            return nlohmann::json::parse(text);
         } catch (const nlohmann::json::exception& e) {
-            throw std::runtime_error(file + ": " + e.what());
+            throw std::runtime_error(file + ": " + printable(e.what()));
         }
     });
 }
@@ -49,7 +54,9 @@ std::string link(const std::vector<std::string>& keys) {
             throw std::runtime_error(linksFile() + ": " + path + " is not an http or https address");
         return at->get<std::string>();
     } catch (const std::runtime_error& e) {
-        logError(e.what());
+        // Said once: every house advert and the menu ask, and the file is not read better twice.
+        static std::set<std::string> told;
+        if (told.insert(e.what()).second) logError(e.what());
         return "";
     }
 }
