@@ -372,10 +372,11 @@ TEST_F(PrefsStore, ACorruptFileThatCannotBeMovedAsideIsKeptUntouched) {
 // the size the store reads back keeps the old file, said once, and the game plays on.
 TEST_F(PrefsStore, AChangeThatWouldOutgrowTheReadLimitKeepsTheOldFile) {
     fs::create_directories(file.parent_path());
-    nlohmann::json big = nlohmann::json::object();
-    for (int i = 0; big.dump().size() < Prefs::kMaxBytes - 200; ++i)
-        big["k" + std::to_string(i)] = 1;
-    const std::string text = big.dump();
+    // Compact, just under the limit; the store writes one key a line, which is larger.
+    std::string text = "{";
+    for (int i = 0; text.size() < Prefs::kMaxBytes - 200; ++i)
+        text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":1";
+    text += "}";
     spit(file, text);
     Prefs p;
     ASSERT_TRUE(p.open(file.string()));

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Files, PlantedFifo,
                                            Planted{"sprites/bg_room.png", "Level0", 0},
                                            Planted{"sounds/femalegasp.wav", "Level0", 0,
                                                    "wait 1\nexpect sound femalegasp silent\n"},
-                                           Planted{"fonts/DejaVuSans-Bold.ttf", "Level0", 0}),
+                                           Planted{"fonts/latin.ttf", "Level0", 0}),
                          [](const auto& info) {
                              std::string n = info.param.file;
                              std::replace_if(

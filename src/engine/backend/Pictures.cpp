@@ -282,7 +282,7 @@ void PictureStore::lookForFonts() {
     float scale = 1;
     while (in >> name >> scale) {
         try {
-            stack_.push_back({namedAsset("fonts", name, ""), std::clamp(scale, 0.25f, 4.f)});
+            stack_.push_back({namedAsset("fonts", name, ""), std::clamp(scale, 0.25f, 4.f), {}, false});
         } catch (const std::invalid_argument& e) {
             fontError(list + ": font " + e.what() + "; texts are not drawn");
             stack_.clear();
