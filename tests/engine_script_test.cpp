@@ -38,6 +38,8 @@ TEST(ScriptParse, RefusesBadLinesNamingFileAndLine) {
         {"pref coin 1.5", "pref KEY INT"},
         {"pref coin 99999999999", "pref KEY INT"},
         {"scene", "scene NAME"},
+        {"key Nope", "key NAME"},
+        {"key", "key NAME"},
         {"screenshot a.png b.png", "screenshot FILE"},
         {"expect", "expect scene|active"},
         {"expect weather sunny", "expect scene|active"},

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <span>
 #include <sstream>
 
@@ -203,6 +204,18 @@ const ScriptVerb kVerbs[] = {
     {"back", "back", "the phone's Back key (Escape), one frame", false, [](Words a) { return a.empty(); },
      [](ScriptPlay& p, Operands) {
          return Step{1, [&w = p.world](long) { w.queueBack(); }};
+     }},
+    {"key", "key NAME",
+     "a key pressed for one frame, by its SDL name: Tab, Shift+Tab, Return, Space, Left, Right, Up, Down, "
+     "Escape",
+     false,
+     [](Words a) {
+         static const std::set<std::string> names{"Tab",   "Shift+Tab", "Return", "Space", "Left",
+                                                  "Right", "Up",        "Down",   "Escape"};
+         return a.size() == 1 && names.count(a[0].text);
+     },
+     [](ScriptPlay& p, Operands a) {
+         return Step{1, [&w = p.world, name = std::string(a[0])](long) { w.queueKey(name); }};
      }},
     {"call", "call PATH TYPE.OPERATION [PATH]",
      "call a bound operation, as a button or an animation event would", false,

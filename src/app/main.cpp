@@ -13,6 +13,7 @@
 #include "engine/Registry.h"
 #include "engine/Strings.h"
 #include "game/GameTypes.h"
+#include "game/core/KeyboardFocus.h"
 #include "game/core/Language.h"
 #include "platform/AdMediation.h"
 #include "platform/ConsentService.h"
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
         world.backend = backend.get();
         backend->insets = {opt.insets[0], opt.insets[1], opt.insets[2], opt.insets[3]};
         world.refreshScreen();
+        KeyboardFocus focus(world);
+        world.afterInput = [&focus] { focus.frame(); };
         world.seed =
             opt.seed ? *opt.seed : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
         world.rng.seed(world.seed);

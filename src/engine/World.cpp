@@ -374,6 +374,9 @@ void World::step(double dt) {
 void World::processInput() {
     pointer_.wentDown = pointer_.wentUp = false;
     back_ = std::exchange(backQueued_, false);
+    keys_ = std::exchange(keyQueue_, {});
+    for (auto& k : keys_)
+        back_ = back_ || k == "Escape";
     auto events = std::exchange(pointerQueue_, {});
     for (auto& e : events) {
         pointer_.position = e.pos;
@@ -390,6 +393,7 @@ void World::processInput() {
             Physics2D::pointerUp(*this, e.pos, p.object.get());
         }
     }
+    if (afterInput) guard([&] { afterInput(); }, "keyboard focus");
 }
 
 void World::runFixedSteps() {

@@ -145,6 +145,12 @@ class World {
     // frame that handles it.
     void queueBack() { backQueued_ = true; }
     bool backPressed() const { return back_; }
+    // Keys by their SDL names ("Tab", "Return", "Space", "Left", ...; "Shift+Tab"), queued like
+    // the Back key; "Escape" is the Back key too. keysPressed() lists the current frame's.
+    void queueKey(const std::string& name) { keyQueue_.push_back(name); }
+    const std::vector<std::string>& keysPressed() const { return keys_; }
+    // Called once a frame, when the frame's input has been taken (keyboard focus).
+    std::function<void()> afterInput;
     // The topmost clickable button at a screen point.
     Button* buttonAt(Vec2 screen) const;
     // The topmost UI image that takes pointer hits at a screen point (it hides the world there).
@@ -214,6 +220,7 @@ class World {
     std::vector<PointerEvent> pointerQueue_;
     PointerState pointer_;
     bool backQueued_ = false, back_ = false;
+    std::vector<std::string> keyQueue_, keys_;
     // Who took the last pointer down: the button under it, or the world object (never both).
     struct Press {
         Ref<Button> button;

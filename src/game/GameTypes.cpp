@@ -6,9 +6,10 @@
 #include "ads/consentScript.h"
 #include "core/GameManager.h"
 #include "core/HintManager.h"
+#include "core/KeyboardFocus.h"
 #include "core/LevelEssentials.h"
-#include "core/PreMainMenu.h"
 #include "core/LevelList.h"
+#include "core/PreMainMenu.h"
 #include "core/SafeArea.h"
 #include "core/Splash.h"
 #include "effects/ButtonEffect.h"
@@ -48,6 +49,7 @@ void registerGameTypes() {
     r.add<PreMainMenu>("PreMainMenu");
     r.add<SafeArea>("SafeArea");
     r.add<LevelList>("LevelList");
+    r.add<FocusRing>("FocusRing");
     r.add<AdsHandler>("AdsHandler");
     r.add<RemoveBannerOnAwake>("RemoveBannerOnAwake");
     r.add<RewardedVideoAdsSingle>("RewardedVideoAdsSingle");

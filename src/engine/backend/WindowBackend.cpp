@@ -224,6 +224,12 @@ bool WindowBackend::pollEvents(World& w) {
             // Escape, and the Back key that SDL reports for a phone, close what is open.
             if ((e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) && !e.key.repeat)
                 w.queueBack();
+            else if (e.key.keysym.sym == SDLK_TAB && (e.key.keysym.mod & KMOD_SHIFT))
+                w.queueKey("Shift+Tab");
+            else if (e.key.keysym.sym == SDLK_KP_ENTER)
+                w.queueKey("Return");
+            else if (e.key.keysym.sym != SDLK_F11 && (!e.key.repeat || e.key.keysym.sym != SDLK_SPACE))
+                w.queueKey(SDL_GetKeyName(e.key.keysym.sym)); // the keyboard focus reads them by name
             break;
         // Touches also arrive as mouse events; the finger events are the ones we take.
         case SDL_MOUSEBUTTONDOWN:
