@@ -69,3 +69,19 @@ TEST(Keyboard, SwitchScanMovesTheFocusAndSpacePresses) {
                    "expect active /LevelCanvas/Tutorial false\n");
     EXPECT_EQ(r.status, 0) << r.err;
 }
+
+// Reduced motion: a wrong pair dims the view gently instead of shaking it.
+TEST(ReducedMotion, AWrongPairFadesInsteadOfShaking) {
+    harness::Game g;
+    const std::string wrong = "wait 0.3\ntap " + harness::item("Button2", "Shower") + "\ntap " +
+                              harness::item("Button1", "Fan") + "\nwait 2\n";
+    auto shaking = g.run(wrong);
+    ASSERT_EQ(shaking.status, 0) << shaking.err;
+    ASSERT_EQ(shaking.events("camera.shake").size(), 1u);
+    g.setPrefs({{"ReducedMotion", 1}});
+    auto calm = g.run(wrong);
+    ASSERT_EQ(calm.status, 0) << calm.err;
+    EXPECT_EQ(calm.events("camera.shake").size(), 0u);
+    EXPECT_EQ(calm.events("camera.fade").size(), 1u);
+    EXPECT_EQ(calm.events("log", "text", "Not Match").size(), 1u); // the same try, told as before
+}

@@ -119,6 +119,8 @@ int main(int argc, char** argv) {
             } catch (const std::runtime_error& e) {
                 throw InputError(e.what());
             }
+            // Reduced motion, a setting of the player's: no shaking view.
+            CameraShake::reducedMotion = world.prefs.getInt("ReducedMotion") == 1;
             if (!startLanguage(world, opt.lang, strings().fromSystem(std::getenv)))
                 throw InputError("unknown language '" + opt.lang + "' (one of " + languageCodes() + ")");
             world.loadBuildList(assetPath("scenes/build.json"));

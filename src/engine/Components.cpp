@@ -185,8 +185,18 @@ Vec2 Camera::worldToScreen(Vec3 w) const {
 }
 
 void CameraShake::restartAndPlay() {
+    if (reducedMotion) {
+        fadeStartedAt = world().time;
+        journal().write("camera.fade");
+        return;
+    }
     startedAt = world().time;
     journal().write("camera.shake");
+}
+
+float CameraShake::fadeAlpha(double now) const {
+    if (fadeStartedAt < 0 || now - fadeStartedAt >= kFadeSeconds || now < fadeStartedAt) return 0;
+    return kFadeDim * std::sin(float(now - fadeStartedAt) / kFadeSeconds * 3.14159265f);
 }
 
 Vec3 CameraShake::offset(double now) const {

@@ -165,6 +165,12 @@ class CameraShake : public Component {
     Vec3 offset(double now) const;
     bool shaking(double now) const { return startedAt >= 0 && now - startedAt < duration; }
     double startedAt = -1;
+    // With reduced motion the view does not move: it dims a little and clears again instead.
+    static inline bool reducedMotion = false;
+    static constexpr float kFadeSeconds = 0.6f, kFadeDim = 0.22f;
+    double fadeStartedAt = -1;
+    // How dark the gentle fade makes the view at `now` (0: not fading).
+    float fadeAlpha(double now) const;
     static void describe(TypeBuilder<CameraShake>& b);
 };
 

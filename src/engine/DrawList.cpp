@@ -303,6 +303,13 @@ void Builder::drawCamera(const Camera& cam) {
         }
         setClip(screen);
     }
+    // Reduced motion: the shake's gentle fade, a dim over this camera's picture.
+    if (auto* shake = cam.object().getComponent<CameraShake>(); shake && shake->enabled())
+        if (float a = shake->fadeAlpha(w_.time); a > 0) {
+            PixelRect t = vp_.target();
+            quad(DrawCommand::Fill, 0, 0, 0, 1, 1, {float(t.x), float(t.y)}, {float(t.x + t.w), float(t.y)},
+                 {float(t.x), float(t.y + t.h)}, {0, 0, 0, a});
+        }
 }
 
 // Bounding rectangle, in target pixels, of every enabled sprite mask; false when there is none.
