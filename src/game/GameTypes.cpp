@@ -15,6 +15,7 @@
 #include "effects/ButtonEffect.h"
 #include "effects/OrderShuffling.h"
 #include "effects/RotationEffect.h"
+#include "effects/StoryFrame.h"
 #include "engine/Registry.h"
 #include "feedback/SoundManager.h"
 #include "levels/BabyCryingLevel.h"
@@ -50,6 +51,7 @@ void registerGameTypes() {
     r.add<SafeArea>("SafeArea");
     r.add<LevelList>("LevelList");
     r.add<FocusRing>("FocusRing");
+    r.add<StoryFrame>("StoryFrame");
     r.add<AdsHandler>("AdsHandler");
     r.add<RemoveBannerOnAwake>("RemoveBannerOnAwake");
     r.add<RewardedVideoAdsSingle>("RewardedVideoAdsSingle");
