@@ -150,3 +150,16 @@ TEST(Strings, ContentCheckNamesEveryLanguagesProblems) {
           file + ": menu.levels: no glyph for U+2603", file + ": menu.extra: not an id of"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin:\n" << r.out;
 }
+
+// The settings card's globe goes on to the next language at once, and the choice is kept.
+TEST(Strings, TheSettingsCardChoosesTheNextLanguageAndKeepsIt) {
+    harness::Game g;
+    const std::string title = "/Manager/Canvas/SettingsScreen/Card/Title";
+    auto r = g.run("wait 0.3\nback\nwait 0.3\ntap /Manager/Canvas/SettingsScreen/Card/LanguageButton\nwait 0.2\n"
+                   "expect text " + title + " \"Ajustes\"\n"
+                   "expect text /Manager/Canvas/LevelInfoPanel/LevelTitle \"¡Apaga el fuego!\"\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.prefs["Language"], 2);
+    auto next = g.run("wait 0.1\n", {"--scene", "Menu"});
+    EXPECT_EQ(next.component("/MenuCanvas/PlayButton/Label", "Text")["text"], "JUGAR");
+}

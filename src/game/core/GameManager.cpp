@@ -1,11 +1,13 @@
 // GameManager: creation rule, coins, hints and the level-end sequences.
 #include "GameManager.h"
 
+#include "Language.h"
 #include "LevelEssentials.h"
 #include "Need.h"
 #include "Progress.h"
 #include "engine/Journal.h"
 #include "engine/Registry.h"
+#include "engine/Strings.h"
 #include "engine/World.h"
 #include "game/StoryTweens.h"
 #include "game/ads/AdsHandler.h"
@@ -235,6 +237,13 @@ void GameManager::ReplayLevel() {
     });
 }
 
+// The settings card's globe: the next language of the list, kept, every text in it at once.
+void GameManager::NextLanguage() {
+    size_t n = strings().languages().size();
+    chooseLanguage(world(), int((size_t(strings().indexOf(strings().language().code)) + 1) % n));
+    if (SoundManager::i) SoundManager::i->Play("uitap");
+}
+
 void GameManager::OpenSettings() {
     if (!settingsOpen) {
         pauseAtClose = isLevelPause;
@@ -360,6 +369,7 @@ void GameManager::describe(TypeBuilder<GameManager>& b) {
         .op("ReplayLevel", &GameManager::ReplayLevel)
         .op("OpenSettings", &GameManager::OpenSettings)
         .op("CloseSettings", &GameManager::CloseSettings)
+        .op("NextLanguage", &GameManager::NextLanguage)
         .op("SoundSettings", &GameManager::SoundSettings)
         .op("MusicSettings", &GameManager::MusicSettings)
         .op("VibrationSettings", &GameManager::VibrationSettings)

@@ -63,6 +63,7 @@ class GameManager : public Component {
     void ReplayLevel();
     void OpenSettings();
     void CloseSettings();
+    void NextLanguage();
     void SoundSettings();
     void MusicSettings();
     void VibrationSettings();
