@@ -43,6 +43,9 @@ pt_run() {
 # the Ogg sounds, and chromium for the browser tests. node and npm come with emscripten's nodejs.
 PT_WEB_PACKAGES=(
   emscripten binaryen node-acorn ninja-build dpkg-dev vorbis-tools chromium
+  # The browser tests' other engines: Firefox (driven over WebDriver BiDi) and WebKit (its
+  # WebDriver and the MiniBrowser it drives, under Xvfb).
+  firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0
 )
 
 # Installs whatever of the named packages (default: PT_PACKAGES), and PAIRTALES_EXTRA_PACKAGES,

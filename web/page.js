@@ -21,8 +21,15 @@
   let started = false;
   let finished = null;
 
+  // Every error the page saw (uncaught exceptions, refused promises, failures), for tests in
+  // browsers whose drivers cannot read the console.
+  const errors = [];
+  addEventListener("error", (e) => errors.push("error: " + e.message));
+  addEventListener("unhandledrejection", (e) => errors.push("unhandled: " + (e.reason && e.reason.message ? e.reason.message : e.reason)));
+
   // A failure that stops the game: said on the page and in the console.
   function fatal(text) {
+    errors.push("fatal: " + text);
     console.error("pairtales: " + text);
     messageBox.textContent = text;
     messageBox.hidden = false;
@@ -214,10 +221,26 @@
 
   // ---- offline ----
 
+  // Registered once the game runs; from then on the worker is asked to look for a new version
+  // at every start and whenever the page is shown again (a phone keeps a tab for weeks). A new
+  // version installs beside the old one and serves the next start.
+  let registration = null;
+  function checkForUpdate() {
+    if (registration) registration.update().catch((e) => console.warn("pairtales: cannot look for a new version: " + e.message));
+  }
   function registerWorker() {
     if (!("serviceWorker" in navigator)) return;
-    navigator.serviceWorker.register("sw.js").catch((e) => console.warn("pairtales: no offline play: " + e.message));
+    navigator.serviceWorker
+      .register("sw.js", { updateViaCache: "none" })
+      .then((r) => {
+        registration = r;
+        checkForUpdate();
+      })
+      .catch((e) => console.warn("pairtales: no offline play: " + e.message));
   }
+  document.addEventListener("visibilitychange", () => {
+    if (!document.hidden) checkForUpdate();
+  });
 
   // ---- test interface ----
 
@@ -249,6 +272,7 @@
       return !!(await cache.match("__complete__"));
     },
     version: () => site && site.version,
+    errors: () => errors.slice(),
   };
 
   start().then(() => ready).then(registerWorker, (e) => fatal(e.message));

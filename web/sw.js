@@ -1,7 +1,7 @@
 // The service worker: keeps the whole site in one cache per version, so the game starts with
 // the network gone. scripts/web fills in the version (a hash of every file) and the file list.
-//  - install fetches every file of this version; only when all arrived, whole and the right
-//    ones, does it store them, and marks the cache complete last. A failed install leaves
+//  - install fetches every file of this version; only when all arrived, each of the size and
+//    SHA-256 that site.json lists, does it store them, and marks the cache complete last. A failed install leaves
 //    nothing that is served: the cache is used only with its mark.
 //  - activate deletes every other version's cache.
 //  - fetch answers from the complete cache first, else from the network.
@@ -11,6 +11,11 @@ const VERSION = "__VERSION__";
 const CACHE = "pairtales-" + VERSION;
 const FILES = __FILES__;
 const COMPLETE = "__complete__";
+
+async function sha256(bytes) {
+  const sum = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
+  return Array.from(sum, (b) => b.toString(16).padStart(2, "0")).join("");
+}
 
 async function fetchAll() {
   const sums = await (await fetch("site.json", { cache: "no-store" })).json();
@@ -23,6 +28,7 @@ async function fetchAll() {
       if (want) {
         const bytes = await r.clone().arrayBuffer();
         if (bytes.byteLength !== want.size) throw new Error(name + ": " + bytes.byteLength + " bytes, not " + want.size);
+        if ((await sha256(bytes)) !== want.sha256) throw new Error(name + ": not the contents of version " + VERSION);
       }
       return [name, r];
     })

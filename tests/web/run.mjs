@@ -3,6 +3,8 @@
 // Software WebGL is slow here and its speed varies: every wait is on the game's state, with a
 // generous limit, never a fixed time.
 //   usage: node tests/web/run.mjs SITE_DIR [NAME_FILTER]
+import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { PHONE, launch, root, serve } from "./lib.mjs";
 
@@ -318,6 +320,65 @@ const tests = [
   },
 ];
 
+// The update path: the page asks its worker to look for a new version, and the worker takes
+// no file whose contents differ from the list, even at the right size.
+tests.push(
+  {
+    name: "updates: the page asks the worker for a new version at start and when shown again",
+    async run(browser, base) {
+      const page = await phonePage(browser);
+      const context = page.context();
+      await context.addInitScript(() => {
+        window.updateChecks = 0;
+        const update = ServiceWorkerRegistration.prototype.update;
+        ServiceWorkerRegistration.prototype.update = function () {
+          window.updateChecks++;
+          return update.call(this);
+        };
+      });
+      await start(page, base + "?scene=Level0&seed=1");
+      await until(page, () => window.updateChecks >= 1, undefined, 30000);
+      await page.evaluate(() => document.dispatchEvent(new Event("visibilitychange")));
+      await until(page, () => window.updateChecks >= 2, undefined, 30000);
+      await context.close();
+    },
+  },
+  {
+    name: "updates: a file of the right size but other contents keeps the worker from installing",
+    async run(browser, base, site) {
+      const copy = fs.mkdtempSync(path.join(os.tmpdir(), "pairtales-site-"));
+      fs.cpSync(site, copy, { recursive: true });
+      const manifest = path.join(copy, "manifest.webmanifest"); // the page itself does not read it
+      const bytes = fs.readFileSync(manifest);
+      bytes[bytes.length - 2] ^= 1;
+      fs.writeFileSync(manifest, bytes);
+      const server = await serve(copy);
+      try {
+        const page = await phonePage(browser);
+        const context = page.context();
+        await page.goto(server.url + "site.json"); // the worker alone, without the game
+        // The worker's install ends in "activated" or, failed, "redundant".
+        const state = await page.evaluate(async () => {
+          const r = await navigator.serviceWorker.register("sw.js");
+          const w = r.installing || r.waiting || r.active;
+          return new Promise((resolve) => {
+            const done = () => (w.state === "activated" || w.state === "redundant") && resolve(w.state);
+            w.addEventListener("statechange", done);
+            done();
+          });
+        });
+        check(state === "redundant", "the worker with a damaged file ended " + state + "; " + page.logs.join(" | "));
+        const kept = await page.evaluate(async () => (await caches.keys()).filter((k) => k.startsWith("pairtales-")));
+        check(kept.length === 0, "a damaged site left the caches " + kept);
+        await context.close();
+      } finally {
+        server.stop();
+        fs.rmSync(copy, { recursive: true, force: true });
+      }
+    },
+  }
+);
+
 const browser = await launch(["--autoplay-policy=no-user-gesture-required"]);
 const server = await serve(site);
 let failed = 0;
@@ -325,7 +386,7 @@ for (const t of tests) {
   if (filter && !t.name.includes(filter)) continue;
   const started = Date.now();
   try {
-    await t.run(browser, server.url);
+    await t.run(browser, server.url, site);
     console.log(`ok    ${t.name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
   } catch (e) {
     failed++;

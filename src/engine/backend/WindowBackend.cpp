@@ -3,6 +3,7 @@
 
 #include "Offscreen.h"
 #include "Pictures.h"
+#include "SoftRaster.h"
 
 #include "engine/DataFolder.h"
 #include "engine/Journal.h"
@@ -17,8 +18,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 namespace pt {
 
@@ -99,19 +102,68 @@ std::unique_ptr<Backend> WindowBackend::open(std::string& err) {
     return b;
 }
 
-// The name OpenGL gives its renderer, through the renderer's own context ("" when not GL).
-static std::string glRendererName() {
-    using GetString = const unsigned char* (*)(unsigned);
-    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const unsigned char* name = get ? get(0x1F01 /* GL_RENDERER */) : nullptr;
-    return name ? reinterpret_cast<const char*>(name) : "";
+#ifndef __EMSCRIPTEN__
+// CPU seconds this process has used, on every thread: software OpenGL draws on many.
+static double cpuSeconds() {
+#ifdef CLOCK_PROCESS_CPUTIME_ID
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+#else
+    return double(std::clock()) / CLOCKS_PER_SEC;
+#endif
 }
 
-static bool softwareGl(const std::string& name) {
-    for (const char* s : {"llvmpipe", "softpipe", "swrast", "SwiftShader", "Software Rasterizer"})
-        if (name.find(s) != std::string::npos) return true;
-    return false;
+// A probe frame drawn both ways: the output covered kProbeLayers times by a half-transparent
+// picture, as a room's backdrop and its props cover it. Each way is timed in CPU seconds, the
+// best of a few rounds; OpenGL to the end of its work, by reading a pixel back. A GPU's frame
+// costs the CPU next to nothing; OpenGL drawn in software (llvmpipe and its kin) costs more
+// than our own rasteriser, which besides redraws only what changed.
+constexpr int kProbeLayers = 6, kProbeRounds = 3, kProbeSize = 64;
+
+static double probeGl(SDL_Renderer* r, const std::vector<uint32_t>& texels) {
+    SDL_Texture* t =
+        SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kProbeSize, kProbeSize);
+    if (!t) return -1;
+    SDL_UpdateTexture(t, nullptr, texels.data(), kProbeSize * 4);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    double best = 1e9;
+    for (int round = 0; round <= kProbeRounds; ++round) {
+        double t0 = cpuSeconds();
+        for (int i = 0; i < kProbeLayers; ++i)
+            SDL_RenderCopy(r, t, nullptr, nullptr);
+        uint32_t px = 0;
+        SDL_Rect one{0, 0, 1, 1};
+        bool read = SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_ARGB8888, &px, 4) == 0;
+        if (!read) break;
+        if (round > 0) best = std::min(best, cpuSeconds() - t0); // the first round warms up
+    }
+    SDL_DestroyTexture(t);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    return best < 1e9 ? best : -1;
 }
+
+static double probeSoftware(int w, int h, int threads, const std::vector<uint32_t>& texels) {
+    std::vector<uint32_t> frame(size_t(w) * size_t(h), 0xFF000000u);
+    soft::Image img{texels.data(), kProbeSize, kProbeSize, kProbeSize, false};
+    std::vector<soft::Quad> quads(kProbeLayers);
+    for (soft::Quad& q : quads) {
+        q.img = &img;
+        q.sw = q.sh = float(kProbeSize);
+        q.x1 = float(w), q.y2 = float(h);
+        q.clip = {0, 0, w, h};
+    }
+    double best = 1e9;
+    for (int round = 0; round < kProbeRounds; ++round) {
+        double t0 = cpuSeconds();
+        soft::draw({frame.data(), w, h, w}, quads, w * h < 1024 * 1024 ? 1 : threads);
+        best = std::min(best, cpuSeconds() - t0);
+    }
+    return best;
+}
+
+#endif
 
 // A GPU the kernel offers for rendering; without one, any OpenGL is software.
 static bool haveRenderNode() {
@@ -136,24 +188,52 @@ bool WindowBackend::openPresenter(std::string& err) {
         software = true;
         why = " (no GPU render node)";
     }
+    int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     if (!software) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         SDL_RendererInfo info{};
         if (renderer_) SDL_GetRendererInfo(renderer_, &info);
-        std::string gl = renderer_ && std::string(info.name).rfind("opengl", 0) == 0 ? glRendererName() : "";
-        if (how != "gl" && (!renderer_ || softwareGl(gl) || std::string(info.name) == "software")) {
-            why = renderer_ ? " (" + (gl.empty() ? std::string(info.name) : gl) + " draws in software)"
-                            : " (no renderer)";
-            if (renderer_) SDL_DestroyRenderer(renderer_);
+        std::string measured;
+        // SDL's own software renderer draws turned and tinted pictures pixel by pixel through
+        // its generic path; our rasteriser does the same work several times faster.
+        if (renderer_ && how != "gl" && std::string(info.name) == "software") {
+            why = " (SDL's renderer is its software one)";
+            SDL_DestroyRenderer(renderer_);
             renderer_ = nullptr;
+        }
+#ifndef __EMSCRIPTEN__
+        // In a browser the canvas keeps the WebGL context it was given: there is no going back to
+        // its 2D one, so what the renderer offers is what the page uses (and the page lowers the
+        // resolution when drawing is slow).
+        if (renderer_ && how != "gl") {
+            int w = 1, h = 1;
+            SDL_GetRendererOutputSize(renderer_, &w, &h);
+            std::vector<uint32_t> texels(kProbeSize * kProbeSize);
+            for (size_t i = 0; i < texels.size(); ++i)
+                texels[i] = 0x80000000u | uint32_t(i * 2654435761u >> 8);
+            double gl = probeGl(renderer_, texels);
+            double sw = probeSoftware(std::max(1, w), std::max(1, h), threads, texels);
+            char line[96];
+            std::snprintf(line, sizeof line, "%.1f ms of CPU a probe frame, %.1f ms in software", gl * 1e3,
+                          sw * 1e3);
+            measured = line;
+            if (gl < 0 || gl > sw) {
+                why = " (" + std::string(info.name) + ": " + (gl < 0 ? "cannot read back" : measured) + ")";
+                SDL_DestroyRenderer(renderer_);
+                renderer_ = nullptr;
+            }
+        }
+#endif
+        if (!renderer_ && how != "gl") {
+            if (why.empty()) why = " (no renderer)";
         } else if (!renderer_) {
             err = std::string("cannot draw into the window: ") + SDL_GetError();
             return false;
         } else {
             vsync_ = info.flags & SDL_RENDERER_PRESENTVSYNC;
-            logInfo(std::string("window renderer: ") + info.name + (gl.empty() ? "" : " on " + gl) +
-                    (vsync_ ? ", vsync" : ", no vsync"));
+            logInfo(std::string("window renderer: ") + info.name + (vsync_ ? ", vsync" : ", no vsync") +
+                    (measured.empty() ? "" : " (" + measured + ")"));
             gl_ = std::make_unique<RendererSink>(renderer_);
             return true;
         }
@@ -165,7 +245,7 @@ bool WindowBackend::openPresenter(std::string& err) {
         return false;
     }
     logInfo("window renderer: software frames into the window surface" + why);
-    soft_ = std::make_unique<SoftSink>(int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
+    soft_ = std::make_unique<SoftSink>(threads);
     return true;
 }
 
@@ -173,6 +253,7 @@ WindowBackend::~WindowBackend() {
     audio_.reset();
     gl_.reset();
     soft_.reset();
+    if (scratch_) SDL_FreeSurface(scratch_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
@@ -307,19 +388,35 @@ void WindowBackend::present(World& w) {
 
 bool WindowBackend::presentSoftware(PixelRect damage) {
     SDL_Surface* s = SDL_GetWindowSurface(window_); // a new one after a resize
-    if (!s || s->format->BytesPerPixel != 4 || s->format->Rmask != 0xFF0000 || s->format->Gmask != 0xFF00 ||
-        s->format->Bmask != 0xFF) {
+    if (!s) {
         static bool told = false;
-        if (!told)
-            logError(std::string("cannot draw into the window surface: ") +
-                     (s ? "not 32-bit RGB" : SDL_GetError()));
+        if (!told) logError(std::string("cannot draw into the window surface: ") + SDL_GetError());
         told = true;
         return false;
     }
     if (s->w != next_.viewport.targetW || s->h != next_.viewport.targetH) return false; // resized under us
-    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
-    soft_->draw(next_, {static_cast<uint32_t*>(s->pixels), s->w, s->h, s->pitch / 4}, damage);
-    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    const SDL_PixelFormat* f = s->format;
+    bool argb = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
+    if (argb) {
+        if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+        soft_->draw(next_, {static_cast<uint32_t*>(s->pixels), s->w, s->h, s->pitch / 4}, damage);
+        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    } else {
+        // Another channel order (a browser's canvas is RGBA) or depth: draw into a frame of our
+        // own and let SDL convert the damaged part.
+        if (!scratch_ || scratch_->w != s->w || scratch_->h != s->h) {
+            if (scratch_) SDL_FreeSurface(scratch_);
+            scratch_ = SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (!scratch_) return false;
+            SDL_SetSurfaceBlendMode(scratch_, SDL_BLENDMODE_NONE);
+            damage = {0, 0, s->w, s->h};
+        }
+        soft_->draw(next_, {static_cast<uint32_t*>(scratch_->pixels), s->w, s->h, scratch_->pitch / 4},
+                    damage);
+        SDL_Rect r{damage.x, damage.y, damage.w, damage.h};
+        SDL_Rect to = r;
+        if (SDL_BlitSurface(scratch_, &r, s, &to) != 0) return false;
+    }
     SDL_Rect r{damage.x, damage.y, damage.w, damage.h};
     return SDL_UpdateWindowSurfaceRects(window_, &r, 1) == 0;
 }

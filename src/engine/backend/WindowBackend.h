@@ -4,10 +4,12 @@
 //
 // A frame whose draw list draws what the window already shows is not presented. Two ways to
 // present: an SDL renderer (OpenGL where there is a real GPU), or the software sink drawing
-// into the window's own surface, only the damaged rectangle, copied to the screen. The second
-// is picked where OpenGL is itself software (llvmpipe, softpipe, swrast: there a full GL frame
-// cost 45 to 50 ms of CPU against 0.4 ms for copying a software frame), or when the machine has
-// no GPU render node at all. PAIRTALES_PRESENT=gl or =software forces either.
+// into the window's own surface (in whatever pixel format it has), only the damaged rectangle,
+// copied to the screen. The second is picked when a probe frame costs OpenGL more CPU than our
+// rasteriser (OpenGL drawn in software: llvmpipe once cost 45 to 50 ms of CPU a full frame
+// against 0.4 ms for copying a software frame), or when the machine has no GPU render node at
+// all. In a browser the renderer is kept once it exists. PAIRTALES_PRESENT=gl or =software
+// forces either.
 // Depends on World.h, DrawList.h, RendererSink.h, Audio.h and SDL2.
 #pragma once
 
@@ -52,6 +54,7 @@ class WindowBackend : public Backend {
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<RendererSink> gl_; // the renderer's path
     std::unique_ptr<SoftSink> soft_;   // the window surface's path
+    SDL_Surface* scratch_ = nullptr;   // the soft path's frame when the surface is not ARGB
     DrawList shown_, next_;            // what the window shows, and this frame
     bool redraw_ = true;               // exposed, resized, or nothing shown yet
     double shownAt_ = -1;              // simulated time of the last present
