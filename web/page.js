@@ -187,11 +187,16 @@
         if (script) Module.FS.writeFile(scriptFile, script);
         started = true;
         performance.mark("pairtales:start");
-        call("pt_web_start", "number", ["string", "string", "string", "number"], [
+        // The language: ?lang= forces one; else the browser's list, first one we have.
+        const reduced = window.matchMedia && matchMedia("(prefers-reduced-motion: reduce)").matches;
+        call("pt_web_start", "number", ["string", "string", "string", "number", "string", "string", "number"], [
           query.get("scene") || "",
           query.get("seed") || "",
           scriptFile,
           query.get("autoplay") === "1" ? 1 : 0,
+          query.get("lang") || "",
+          (navigator.languages || [navigator.language || ""]).join(","),
+          reduced ? 1 : 0,
         ]);
         performance.mark("pairtales:loaded");
       },

@@ -6,17 +6,21 @@
 // preferences and screen points through the pt_web_* functions here.
 // Depends on the engine, the game, the autoplay bot, the scenario scripts, emscripten and
 // web/src/pairtales.js.
+#include "WebStorage.h"
 #include "app/Autoplay.h"
 #include "app/Options.h"
 #include "app/Scenario.h"
 #include "engine/Backend.h"
+#include "engine/Components.h"
 #include "engine/DrawList.h"
 #include "engine/Journal.h"
 #include "engine/Registry.h"
+#include "engine/Strings.h"
 #include "game/GameTypes.h"
+#include "game/core/KeyboardFocus.h"
+#include "game/core/Language.h"
 #include "platform/AdMediation.h"
 #include "platform/ConsentService.h"
-#include "WebStorage.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -49,6 +53,7 @@ struct WebGame {
     std::unique_ptr<Backend> backend;
     std::unique_ptr<Autoplay> bot;
     std::unique_ptr<Runner> runner;
+    std::unique_ptr<KeyboardFocus> focus;
     std::string journal; // JSON lines, as --journal writes them
     double last = -1;    // time of the previous animation frame, seconds
     double owed = 0;     // real time not yet stepped
@@ -130,9 +135,12 @@ Object* findObject(const std::string& path) {
 extern "C" {
 
 // Starts the game. scene: empty for the first of the build list; seed: empty for the clock;
-// script: a file in the virtual file system or empty; autoplay: the bot plays every level.
+// script: a file in the virtual file system or empty; autoplay: the bot plays every level;
+// lang: a language forced (?lang=) or empty; browserLanguages: navigator.languages, comma-separated;
+// reducedMotion: the browser's prefers-reduced-motion.
 // Returns 0, or 2 with the reason shown on the page.
-EMSCRIPTEN_KEEPALIVE int pt_web_start(const char* scene, const char* seed, const char* script, int autoplay) {
+EMSCRIPTEN_KEEPALIVE int pt_web_start(const char* scene, const char* seed, const char* script, int autoplay,
+                                      const char* lang, const char* browserLanguages, int reducedMotion) {
     game = new WebGame();
     // Emscripten starts with a umask of 0777, which would make every file the stores write
     // unreadable to the page itself; a desktop's usual one instead.
@@ -164,6 +172,17 @@ EMSCRIPTEN_KEEPALIVE int pt_web_start(const char* scene, const char* seed, const
         world.prefs.open(prefsFile);
         AdMediation::Instance().configure("", (dir / "ads-sdk.json").string());
         ConsentService::Instance().configure("", (dir / "consent-sdk.json").string());
+        CameraShake::reducedMotion = reducedMotion != 0 || world.prefs.getInt("ReducedMotion") == 1;
+        std::string fromBrowser;
+        for (std::string list = browserLanguages; fromBrowser.empty() && !list.empty();) {
+            size_t comma = list.find(',');
+            fromBrowser = strings().match(list.substr(0, comma));
+            list = comma == std::string::npos ? "" : list.substr(comma + 1);
+        }
+        if (!startLanguage(world, lang, fromBrowser.empty() ? "en" : fromBrowser))
+            throw InputError(std::string("unknown language '") + lang + "' (one of " + languageCodes() + ")");
+        game->focus = std::make_unique<KeyboardFocus>(world);
+        world.afterInput = [] { game->focus->frame(); };
         world.loadBuildList(assetPath("scenes/build.json"));
         std::string first = *scene ? scene : world.buildList().at(0);
         if (world.buildIndexOf(first) < 0) throw InputError("unknown scene '" + first + "'");

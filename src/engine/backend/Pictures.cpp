@@ -259,6 +259,15 @@ bool noLineEnd(char32_t c) {
     return marks.find(c) != std::u32string::npos;
 }
 
+// The characters of a UTF-8 text the other way round.
+std::string reversed(const std::string& s) {
+    std::string out;
+    auto chars = decode(s);
+    for (auto it = chars.rbegin(); it != chars.rend(); ++it)
+        out += s.substr(it->at, it->len);
+    return out;
+}
+
 } // namespace
 
 // The stack of fonts, read once from fonts/stack.txt: a text is drawn by the first that has every
@@ -515,8 +524,10 @@ SDL_Surface* PictureStore::renderLine(size_t which, int px, int outline, const s
         TTF_Font* fill = font(which, px, 0, r.rtl);
         TTF_Font* edge = outline ? font(which, px, outline, r.rtl) : nullptr;
         if (!fill) continue;
-        SDL_Surface* f = TTF_RenderUTF8_Blended(fill, r.text.c_str(), fillColor);
-        SDL_Surface* s = edge && f ? TTF_RenderUTF8_Blended(edge, r.text.c_str(), edgeColor) : f;
+        // Without shaping, a right-to-left run at least reads in its order (its letters unjoined).
+        std::string text = r.rtl && unshapedSaid_ ? reversed(r.text) : r.text;
+        SDL_Surface* f = TTF_RenderUTF8_Blended(fill, text.c_str(), fillColor);
+        SDL_Surface* s = edge && f ? TTF_RenderUTF8_Blended(edge, text.c_str(), edgeColor) : f;
         if (s && s != f) {
             SDL_Rect at{outline, outline, f->w, f->h};
             SDL_SetSurfaceBlendMode(f, SDL_BLENDMODE_BLEND);
