@@ -12,10 +12,13 @@ empty="$here/build/bench/pt_empty_window"
 for scene in Menu Level0; do
   rm -rf "$tmp/idle"; mkdir -p "$tmp/idle"
   out="$("$wm" idle 3 10 "$game" --scene "$scene" --prefs "$tmp/idle/prefs.json" --seed 1)"
-  cores="${out#cores=}"
-  pct="$(awk -v c="$cores" 'BEGIN { printf "%.1f", c * 100 }')"
-  if [ "$scene" = Menu ]; then target="<= 1 %"; else target="<= 19 % (a quarter of the 77 % before)"; fi
-  echo "| idle CPU of $scene in a 540 x 960 window (10 s after 3 s) | $pct % of a core | $target |"
+  cores="${out#cores=}"; cores="${cores%% *}"
+  wakes="${out#*wakeups_per_s=}"
+  if [ "$scene" = Menu ]; then
+    echo "| $scene at rest in a 540 x 960 window (10 s after 3 s) | $cores cores, $wakes wake-ups a second over all threads | <= 0.002 cores, <= 5 wake-ups a second |"
+  else
+    echo "| $scene waiting for a pick in a 540 x 960 window (10 s after 3 s) | $cores cores | <= 0.09 cores |"
+  fi
 done
 
 # Peak memory: every level for a second in one window, against one level for as long.

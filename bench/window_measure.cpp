@@ -2,7 +2,8 @@
 // e.g. xvfb-run), measured from outside so that nothing in the game has to cooperate.
 //   pt_window_measure idle WARMUP SECONDS COMMAND [ARGS...]
 //       starts the command, lets it settle for WARMUP seconds, then prints the CPU it used over
-//       the next SECONDS, in cores ("cores=0.012"), and stops it with SIGTERM (a window close)
+//       the next SECONDS, in cores, and how often its threads were woken (all threads' context
+//       switches a second: "cores=0.012 wakeups_per_s=3.0"), and stops it with SIGTERM (a window close)
 //   pt_window_measure present RUNS COMMAND [ARGS...]
 //       starts the command RUNS times with PAIRTALES_EXIT_AT_FIRST_PRESENT=1 in its environment;
 //       the command prints "presented NS" (steady clock) at its first present and exits; prints
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <string>
@@ -42,6 +44,21 @@ static double cpuSeconds(pid_t pid) {
     return double(std::atoll(f[11].c_str()) + std::atoll(f[12].c_str())) / double(sysconf(_SC_CLK_TCK));
 }
 
+// Times any of a process's threads has been woken so far: the context switches of them all.
+static long long wakeUps(pid_t pid) {
+    long long n = 0;
+    std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& t : std::filesystem::directory_iterator(dir)) {
+        std::ifstream in(t.path() / "status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                n += std::atoll(line.c_str() + line.find(':') + 1);
+    }
+    return n;
+}
+
 static int idle(double warmup, double seconds, char** cmd) {
     pid_t pid = 0;
     posix_spawn_file_actions_t fa;
@@ -53,9 +70,11 @@ static int idle(double warmup, double seconds, char** cmd) {
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(warmup));
     double c0 = cpuSeconds(pid);
+    long long w0 = wakeUps(pid);
     auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     double c1 = cpuSeconds(pid);
+    long long w1 = wakeUps(pid);
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     kill(pid, SIGTERM);
     int st = 0;
@@ -64,7 +83,7 @@ static int idle(double warmup, double seconds, char** cmd) {
         std::fprintf(stderr, "pt_window_measure: %s ended before the measurement did\n", cmd[0]);
         return 1;
     }
-    std::printf("cores=%.4f\n", (c1 - c0) / wall);
+    std::printf("cores=%.4f wakeups_per_s=%.1f\n", (c1 - c0) / wall, double(w1 - w0) / wall);
     return 0;
 }
 
@@ -99,8 +118,9 @@ static int present(int runs, char** cmd) {
             return 1;
         }
         long long ns = std::atoll(text.c_str() + at + 10);
-        ms.push_back(double(ns - std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count()) /
-                     1e6);
+        ms.push_back(
+            double(ns - std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count()) /
+            1e6);
     }
     std::sort(ms.begin(), ms.end());
     std::printf("median_ms=%.1f\n", ms[ms.size() / 2]);
@@ -108,8 +128,11 @@ static int present(int runs, char** cmd) {
 }
 
 int main(int argc, char** argv) {
-    if (argc >= 5 && std::strcmp(argv[1], "idle") == 0) return idle(std::atof(argv[2]), std::atof(argv[3]), argv + 4);
-    if (argc >= 4 && std::strcmp(argv[1], "present") == 0) return present(std::max(1, std::atoi(argv[2])), argv + 3);
-    std::fprintf(stderr, "usage: pt_window_measure idle WARMUP SECONDS COMMAND... | present RUNS COMMAND...\n");
+    if (argc >= 5 && std::strcmp(argv[1], "idle") == 0)
+        return idle(std::atof(argv[2]), std::atof(argv[3]), argv + 4);
+    if (argc >= 4 && std::strcmp(argv[1], "present") == 0)
+        return present(std::max(1, std::atoi(argv[2])), argv + 3);
+    std::fprintf(stderr,
+                 "usage: pt_window_measure idle WARMUP SECONDS COMMAND... | present RUNS COMMAND...\n");
     return 2;
 }

@@ -16,6 +16,7 @@
 #include "Registry.h"
 #include "World.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -217,6 +218,41 @@ void Animator::update() {
     }
     float t = clip.loop ? std::fmod(stateTime, len) : std::min(stateTime, len);
     apply(clip, t);
+}
+
+// How long after clip time t (0 <= t <= length) a track next changes what it shows: 0 while it
+// moves between two different keys, the time to the next key that differs for a stepped one,
+// kNever when it holds for the rest of the clip.
+static double trackChangesIn(const AnimTrack& tr, float t) {
+    if (tr.prop == "sprite") {
+        for (auto& k : tr.spriteKeys)
+            if (k.first > t + 1e-4f) return double(k.first - t);
+        return kNever;
+    }
+    auto& k = tr.keys;
+    for (size_t i = 1; i < k.size(); ++i) {
+        if (k[i].first <= t) continue;
+        if (k[i].second != k[i - 1].second) return k[i - 1].first <= t ? 0 : double(k[i - 1].first - t);
+    }
+    return kNever;
+}
+
+double Animator::nextFrameAt(double now) const {
+    if (!ctl_ || speed <= 0) return kNever;
+    auto it = ctl_->states.find(state);
+    if (it == ctl_->states.end()) return kNever;
+    const AnimClip& clip = it->second;
+    float len = std::max(1e-4f, clip.length);
+    if (!clip.loop && stateTime >= len) return kNever; // played out
+    float t = clip.loop ? std::fmod(stateTime, len) : stateTime;
+    double in = clip.loop ? double(len - t) : kNever; // a loop starts again at its end
+    for (auto& tr : clip.tracks)
+        in = std::min(in, trackChangesIn(tr, t));
+    for (auto& e : clip.events)
+        if (e.time > t) in = std::min(in, double(e.time - t));
+    if (in == kNever) return kNever;
+    // Moving: the next frame of the animation's own rate; anything else: the moment it comes.
+    return now + std::max(in / double(speed), in <= 0 ? 1 / kAnimationRate : 0.0);
 }
 
 void Animator::describe(TypeBuilder<Animator>& b) {

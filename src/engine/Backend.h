@@ -3,8 +3,9 @@
 //
 // The platform owns the frame loop: drive() calls the runner's frame function once per frame
 // until it returns false. Headless, the calls come back to back on a fixed clock; a window
-// paces them to real time from SDL's event loop; a browser would call the same function from
-// its animation frames. Nothing inside a frame blocks.
+// paces them to real time from SDL's event loop and sleeps while nothing is due (the runner's
+// framesUntilDue); a browser calls the same functions from its animation frames. Nothing
+// inside a frame blocks.
 // Depends on Screen.h only; World.h includes it.
 #pragma once
 
@@ -17,6 +18,7 @@
 namespace pt {
 
 class AudioSource;
+class Runner;
 class World;
 
 class Backend {
@@ -26,12 +28,8 @@ class Backend {
     // The shape of the screen now: its size in pixels and the device's insets.
     virtual Viewport screen() const { return Viewport::fit(int(kScreenW), int(kScreenH), insets); }
     Insets insets; // what the device keeps at its edges, target pixels (--insets, the page's safe area)
-    // Calls frame until it returns false; step is the simulated length of one frame in seconds.
-    virtual void drive(double step, const std::function<bool()>& frame) {
-        (void)step;
-        while (frame()) {
-        }
-    }
+    // Calls the runner's frame until it returns false: headless, back to back.
+    virtual void drive(Runner& r);
     // Pumps platform events into the world's input; false when the player closed the window.
     virtual bool pollEvents(World&) { return true; }
     // Shows the frame just stepped (a backend may skip it when the picture cannot have changed).

@@ -191,6 +191,7 @@ void CameraShake::restartAndPlay() {
         return;
     }
     startedAt = world().time;
+    world().watch(*this);
     journal().write("camera.shake");
 }
 
@@ -224,11 +225,21 @@ void ParticleSystem::awake() {
 // Like a phone engine's effects, "play on awake" starts the effect each time it is enabled.
 void ParticleSystem::onEnable() {
     if (playOnAwake) play(false);
+    if (playedAt >= 0) world().watch(*this);
+}
+
+double ParticleSystem::nextFrameAt(double now) const {
+    if (playedAt < 0) return kNever;
+    double end = stoppedAt >= 0 ? stoppedAt : kNever;
+    if (duration > 0) end = std::min(end, playedAt + double(duration));
+    if (now >= end + double(lifetime)) return kNever; // the last one has faded
+    return now + 1 / kParticleRate;
 }
 
 void ParticleSystem::play(bool withChildren) {
     playedAt = world().time;
     stoppedAt = -1;
+    world().watch(*this);
     journal().write("particle.play", {{"object", object().path()}});
     if (!withChildren) return;
     for (size_t i = 0; i < object().childCount(); ++i)

@@ -164,6 +164,7 @@ class CameraShake : public Component {
     void restartAndPlay();
     Vec3 offset(double now) const;
     bool shaking(double now) const { return startedAt >= 0 && now - startedAt < duration; }
+    double nextFrameAt(double now) const override { return shaking(now) ? now : kNever; }
     double startedAt = -1;
     // With reduced motion the view does not move: it dims a little and clears again instead.
     static inline bool reducedMotion = false;
@@ -204,6 +205,10 @@ class ParticleSystem : public Component {
     bool isPlaying() const;
     void awake() override;
     void onEnable() override;
+    // Particles are drawn at most kParticleRate times a second: the next such frame while any
+    // is alive or to be born.
+    double nextFrameAt(double now) const override;
+    static constexpr double kParticleRate = 30;
 
     struct Particle {
         Vec3 pos;
@@ -256,6 +261,10 @@ class Animator : public Component {
     bool getBool(const std::string& param) const;
     void awake() override;
     void update() override;
+    // The next key at which a stepped track (a sprite, on or off) changes, the next event, and
+    // while a track moves between two different keys, the next of kAnimationRate frames a second.
+    double nextFrameAt(double now) const override;
+    static constexpr double kAnimationRate = 30;
     float stateTime = 0;
     std::map<std::string, bool> params;
     static void describe(TypeBuilder<Animator>& b);

@@ -7,6 +7,7 @@
 
 #include "Math.h"
 
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -62,6 +63,9 @@ template <class T> class Ref {
 };
 
 // Hooks a component wants called every frame; others stay out of the per-frame lists.
+// A simulated time that never comes: nothing is due.
+inline constexpr double kNever = std::numeric_limits<double>::infinity();
+
 enum Needs : unsigned { kNeedsUpdate = 1, kNeedsFixedUpdate = 2 };
 
 class Component {
@@ -88,6 +92,14 @@ class Component {
     virtual void onDestroy() {}
     virtual void onPointerUp() {}
     virtual void onTriggerStay(Collider2D&) {}
+    // When a component that changes the picture by itself (from its update, or as time passes)
+    // next needs a frame: a simulated time, now for every frame, kNever for not until something
+    // else happens. A window sleeps until the earliest of these (World::nextDue); the updates
+    // of every component still run in each frame that does come, with the time since the last.
+    virtual double nextFrameAt(double now) const {
+        (void)now;
+        return kNever;
+    }
 
   protected:
     Component() = default;

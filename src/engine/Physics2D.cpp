@@ -201,15 +201,30 @@ static void deliverStay(Object& to, const Ref<Collider2D>& other) {
     }
 }
 
-void stepTriggers(World& w) {
+// Calls fn(a, b) for every overlapping pair of live colliders of which one is a trigger, until
+// fn returns true.
+template <class F> static void forEachTriggerContact(const World& w, F&& fn) {
     auto all = liveColliders(w);
-    std::vector<std::pair<Ref<Collider2D>, Ref<Collider2D>>> contacts;
     for (size_t i = 0; i < all.size(); ++i)
         for (size_t j = i + 1; j < all.size(); ++j) {
             Collider2D *a = all[i], *b = all[j];
             if (&a->object() == &b->object() || !(a->isTrigger || b->isTrigger)) continue;
-            if (overlaps(*a, *b)) contacts.push_back({a, b});
+            if (overlaps(*a, *b) && fn(a, b)) return;
         }
+}
+
+bool anyTriggerContact(const World& w) {
+    bool any = false;
+    forEachTriggerContact(w, [&](Collider2D*, Collider2D*) { return any = true; });
+    return any;
+}
+
+void stepTriggers(World& w) {
+    std::vector<std::pair<Ref<Collider2D>, Ref<Collider2D>>> contacts;
+    forEachTriggerContact(w, [&](Collider2D* a, Collider2D* b) {
+        contacts.push_back({a, b});
+        return false;
+    });
     for (auto& [a, b] : contacts) {
         if (!live(a) || !live(b)) continue;
         deliverStay(a->object(), b);

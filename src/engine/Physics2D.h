@@ -104,6 +104,8 @@ bool overlaps(const Collider2D& a, const Collider2D& b);
 
 // Called by the world: the trigger contacts of one fixed step.
 void stepTriggers(World& w);
+// Whether any trigger overlaps another collider now (a fixed step would deliver a contact).
+bool anyTriggerContact(const World& w);
 // Called by the world for every pointer down: returns the world object that took the press
 // (none under a UI image), which the world keeps and hands back to pointerUp.
 Object* pointerDown(World& w, Vec2 screen);

@@ -1,6 +1,8 @@
 // The run loop.
 #include "Runner.h"
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 
 namespace pt {
@@ -38,7 +40,7 @@ Runner::Runner(World& w, RunOptions opt) : w_(w), opt_(std::move(opt)) {
 }
 
 // The frame itself: the bot's turn, window events, the world's step, the picture.
-void Runner::stepWorld() {
+void Runner::stepWorld(long frames) {
     if (stopSignal()) {
         quit_ = true;
         return;
@@ -48,6 +50,7 @@ void Runner::stepWorld() {
         return;
     }
     if (!w_.backend->pollEvents(w_)) quit_ = true;
+    if (frames > 1) w_.skipIdle(double(frames - 1) * dt());
     w_.step(dt());
     w_.backend->present(w_);
 }
@@ -68,7 +71,18 @@ void Runner::startNext() {
     }
 }
 
-bool Runner::frame() {
+long Runner::framesUntilDue() const {
+    // Scripts, bots and time limits count frames: they get every one.
+    if (over_ || quit_ || stopSignal() || timed_ || !stepsDone_ || opt_.driver || tail_ != Tail::UntilQuit || opt_.headless)
+        return 1;
+    double due = w_.nextDue();
+    if (due == kNever) return kNoFrameDue;
+    double frames = std::ceil((due - w_.time) / dt() - 1e-6);
+    if (frames <= 1) return 1;
+    return frames >= 1e9 ? kNoFrameDue : long(frames);
+}
+
+bool Runner::frame(long frames) {
     while (!over_) {
         startNext();
         if (timed_) {
@@ -100,14 +114,19 @@ bool Runner::frame() {
             over_ = true;
             break;
         }
-        stepWorld();
+        stepWorld(tail_ == Tail::UntilQuit && !opt_.driver ? std::max(1L, frames) : 1);
         return true;
     }
     return false;
 }
 
 void Runner::run() {
-    w_.backend->drive(dt(), [this] { return frame(); });
+    w_.backend->drive(*this);
+}
+
+void Backend::drive(Runner& r) {
+    while (r.frame()) {
+    }
 }
 
 } // namespace pt

@@ -7,6 +7,7 @@
 #include "World.h"
 
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace pt {
@@ -50,16 +51,23 @@ class Runner {
     // Runs to the end through the backend's frame loop; lets through what a step throws.
     void run();
     // One frame: the next step, input, the world's step and its presentation. False (and no
-    // frame stepped) once the run is over.
-    bool frame();
+    // frame stepped) once the run is over. frames > 1 (only what framesUntilDue allowed) lets
+    // the frames before the last pass unstepped: the world skips them as idle.
+    bool frame(long frames = 1);
+    // How many frames' time may pass before the next frame must be stepped: 1 while a step of
+    // the run, a bot or the world needs every frame, kNoFrameDue while nothing is due at all
+    // (the loop may sleep until input).
+    long framesUntilDue() const;
+    static constexpr long kNoFrameDue = std::numeric_limits<long>::max();
     bool over() const { return over_; }
+    double frameLength() const { return dt(); } // simulated seconds, paced to as many real ones
 
   private:
     // What happens once the steps are done.
     enum class Tail { None, UntilTime, UntilQuit, Once };
 
     void startNext(); // runs the untimed steps up to the next timed one
-    void stepWorld();
+    void stepWorld(long frames = 1);
     bool timeUp() const { return opt_.seconds && w_.time >= *opt_.seconds - 1e-9; }
     double dt() const { return 1.0 / opt_.fps; }
 

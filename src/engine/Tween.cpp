@@ -328,6 +328,18 @@ void TweenRunner::update(double now) {
     tweens_.resize(kept);
 }
 
+double TweenRunner::nextDue(double now) const {
+    double due = kNever;
+    if (!gone_.empty()) return now; // deaths to settle
+    for (const Tween& tw : tweens_) {
+        if (tw.killed) continue;
+        double start = tw.created + double(tw.delay);
+        if (start <= now + 1e-4) return now;
+        due = std::min(due, start);
+    }
+    return due;
+}
+
 void TweenRunner::clear() {
     settleDeaths();
     for (Tween& tw : tweens_)

@@ -110,6 +110,9 @@ class TweenRunner {
     void update(double now);
     // Tweens not ended yet; one whose target was destroyed since the last update still counts.
     size_t live() const { return live_; }
+    // When a tween next moves something: now while one runs, the end of the earliest delay
+    // while all wait, kNever without any.
+    double nextDue(double now) const;
     void clear();
     // The running tweens, in the order they are applied.
     std::vector<const Tween*> all();

@@ -355,8 +355,9 @@ void World::destroyNow(Object& o) {
 
 void World::step(double dt) {
     refreshScreen();
+    uint64_t tree = treeVersion_;
     ++frame;
-    deltaTime = float(dt);
+    deltaTime = float(dt + std::exchange(idleCarry_, 0.0));
     time += dt;
     processInput();
     runFixedSteps();
@@ -369,6 +370,50 @@ void World::step(double dt) {
         std::string name = std::exchange(pendingLoad_, {});
         loadNow(name);
     }
+    treeMovedLastStep_ = treeVersion_ != tree;
+}
+
+void World::skipIdle(double seconds) {
+    if (seconds <= 0) return;
+    time += seconds;
+    idleCarry_ += seconds;
+    // No fixed step in the gap had work (nextDue would have said so): pass them by.
+    double steps = std::floor((time + kTimeEps - fixedTime) / fixedDeltaTime);
+    if (steps > 0) fixedTime += steps * fixedDeltaTime;
+}
+
+void World::watch(Component& c) {
+    for (auto& r : watched_)
+        if (r.get() == &c) return;
+    watched_.push_back(&c);
+}
+
+double World::nextDue() const {
+    if (!pointerQueue_.empty() || backQueued_ || back_ || !pendingLoad_.empty() || !pendingStarts_.empty() ||
+        !destroyQueue_.empty() || !componentDestroyQueue_.empty() || treeMovedLastStep_ || pointer_.held ||
+        pointer_.wentDown || pointer_.wentUp)
+        return time;
+    double due = tweens.nextDue(time);
+    for (auto& r : fixedUpdatables_)
+        if (Component* c = r.get(); c && c->started_ && c->isActiveAndEnabled()) return time;
+    for (auto& sq : sequences_) {
+        if (!sq.h || !sq.owner->alive) return time; // to be cleaned up
+        due = std::min(due, sq.h.promise().resumeAt);
+    }
+    for (auto& sc : scheduled_)
+        due = std::min(due, sc.fn && sc.owner->alive ? sc.at : time);
+    for (auto& r : updatables_)
+        if (Component* c = r.get(); c && c->started_ && c->isActiveAndEnabled())
+            due = std::min(due, c->nextFrameAt(time));
+    std::erase_if(watched_, [&](const Ref<Component>& r) {
+        Component* c = r.get();
+        double at = c ? c->nextFrameAt(time) : kNever;
+        due = std::min(due, at);
+        return at == kNever;
+    });
+    if (due <= time) return time;
+    if (Physics2D::anyTriggerContact(*this)) return time;
+    return due;
 }
 
 void World::processInput() {

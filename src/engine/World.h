@@ -163,6 +163,19 @@ class World {
 
     // One frame of dt seconds, in the documented order.
     void step(double dt);
+    // When the next frame is needed, in simulated seconds: now when something waits for the
+    // next frame (input, a scene load, starts, destroys, a running tween, a change of the tree
+    // in the last frame, fixed updates, trigger contacts); else the earliest of the sequences'
+    // waits, the scheduled calls, the tweens' delays and the components' nextFrameAt (those
+    // that update, and those watched); kNever when nothing is due. A window sleeps until then.
+    double nextDue() const;
+    // Lets `seconds` pass in which nothing is due (nextDue said so) without stepping them: the
+    // clock and the fixed steps move on, and the next step's deltaTime carries the time, so
+    // what counts time in its update counts it all.
+    void skipIdle(double seconds);
+    // Asks nextDue to consult c's nextFrameAt until it answers kNever or c is gone: for the
+    // components that change the picture without updating (particles, a camera shake).
+    void watch(Component& c);
     // Runs fn, logging a missing reference or other error instead of stopping the game.
     // A template, not a std::function: it runs once per tween and update, every frame.
     template <class F> static void guard(F&& fn, const char* what) {
@@ -218,6 +231,9 @@ class World {
     std::vector<Ref<Object>> destroyQueue_;
     std::vector<Ref<Component>> componentDestroyQueue_;
     std::vector<PointerEvent> pointerQueue_;
+    mutable std::vector<Ref<Component>> watched_;
+    double idleCarry_ = 0;          // skipped time the next step's deltaTime adds
+    bool treeMovedLastStep_ = true; // the last step changed the tree: one more frame to settle
     PointerState pointer_;
     bool backQueued_ = false, back_ = false;
     std::vector<std::string> keyQueue_, keys_;

@@ -9,6 +9,8 @@
 #include "engine/Registry.h"
 #include "engine/World.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -265,6 +267,16 @@ void AdCard::update() {
         autoClose = -1;
         AdMediation::Instance().closeCard(false);
     }
+}
+
+double AdCard::nextFrameAt(double now) const {
+    double due = kNever;
+    if (rewarded && countdown && age_ < seconds) {
+        double left = double(seconds - age_);
+        due = now + left - (std::ceil(left) - 1); // when the number shown drops by one
+    }
+    if (autoClose >= 0) due = std::min(due, now + std::max(0.0, double(autoClose - age_)));
+    return due;
 }
 
 void AdCard::describe(TypeBuilder<AdCard>& b) {

@@ -94,6 +94,7 @@ class AdCard : public Component {
     Ref<Text> countdown;
     void Close();
     void update() override;
+    double nextFrameAt(double now) const override; // the countdown's next second, the auto-close
     static void describe(TypeBuilder<AdCard>& b);
 
   private:

@@ -15,6 +15,7 @@
 #include "engine/Object.h"
 #include "engine/Prefs.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -83,6 +84,9 @@ class ConsentCard : public Component {
     void Accept();
     void Decline();
     void update() override;
+    double nextFrameAt(double now) const override { // the automatic answer
+        return autoAnswer >= 0 ? now + std::max(0.0, double(autoAnswer - age_)) : kNever;
+    }
     static void describe(TypeBuilder<ConsentCard>& b);
 
   private:

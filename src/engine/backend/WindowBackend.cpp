@@ -7,6 +7,7 @@
 
 #include "engine/DataFolder.h"
 #include "engine/Journal.h"
+#include "engine/Runner.h"
 
 #include <SDL_image.h>
 
@@ -16,12 +17,16 @@
 #endif
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <thread>
 #include <vector>
+#ifdef __unix__
+#include <pthread.h>
+#endif
 
 namespace pt {
 
@@ -66,7 +71,27 @@ static void watchForLostDisplay() {
 }
 #endif
 
+// Threads started while one of these lives (OpenGL's own workers while the renderer is probed,
+// the audio device's) do not take the signals that end the game: a SIGTERM or Ctrl-C must reach
+// the main thread, which may be asleep waiting for events and is woken only by what it receives.
+struct QuitSignalsStayOnMain {
+#ifdef __unix__
+    sigset_t old;
+    QuitSignalsStayOnMain() {
+        sigset_t quit;
+        sigemptyset(&quit);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&quit, sig);
+        pthread_sigmask(SIG_BLOCK, &quit, &old);
+    }
+    ~QuitSignalsStayOnMain() {
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+#endif
+};
+
 std::unique_ptr<Backend> WindowBackend::open(std::string& err) {
+    QuitSignalsStayOnMain mask;
     if (!haveDisplayEnv() || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         err = kNoDisplay;
         return nullptr;
@@ -421,18 +446,55 @@ bool WindowBackend::presentSoftware(PixelRect damage) {
     return SDL_UpdateWindowSurfaceRects(window_, &r, 1) == 0;
 }
 
-// The runner steps a fixed time a frame; between frames, wait out the rest of it (woken early by
-// nothing: input waits in SDL's queue for the next frame) so the game runs at real speed.
-void WindowBackend::drive(double step, const std::function<bool()>& frame) {
+// Waits until `until` or until an event is queued, whichever comes first; the event stays
+// queued for the next frame's pollEvents. SDL turns SIGTERM and Ctrl-C into a quit event only
+// when it next pumps, and its wait on the X connection sleeps through the signal: the wait
+// pumps at least every kLongestSleep, so a signal ends the game within that (two wake-ups a
+// second at rest, nothing drawn or stepped).
+static void waitForEvent(std::chrono::steady_clock::time_point until) {
+    using namespace std::chrono;
+    constexpr milliseconds kLongestSleep(500);
+    for (;;) {
+        SDL_PumpEvents(); // also turns a signal received meanwhile into its quit event
+        if (stopSignal() || SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
+        auto now = steady_clock::now();
+        if (now >= until) return;
+        auto ms =
+            until == steady_clock::time_point::max()
+                ? kLongestSleep.count()
+                : std::min<long long>(duration_cast<milliseconds>(until - now + microseconds(999)).count(),
+                                      kLongestSleep.count());
+        if (SDL_WaitEventTimeout(nullptr, int(ms)) == 1) return;
+    }
+}
+
+// The runner steps a fixed time a frame, paced to real time. While the world says nothing is
+// due for a while, the loop sleeps until that frame or until input arrives (never earlier than
+// the next frame's time, so a flood of mouse motion steps no faster), then steps once with the
+// time that passed: no wake-ups while nothing moves. Deadlines are on the monotonic clock, as
+// whole frames from the last one, so sleeping long never drifts.
+void WindowBackend::drive(Runner& r) {
     using clock = std::chrono::steady_clock;
-    auto length = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(step));
-    auto due = clock::now();
-    while (frame()) {
-        auto now = clock::now();
+    auto length = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(r.frameLength()));
+    auto due = clock::now(); // when the frame after the last one stepped is due
+    long frames = 1;
+    while (r.frame(frames)) {
         due += length;
+        auto now = clock::now();
         if (now - due > std::chrono::milliseconds(250))
             due = now; // far behind (a stall, a dragged window): do not race to catch up
-        if (now < due) std::this_thread::sleep_until(due);
+        long allowed = r.framesUntilDue();
+        if (allowed > 1) {
+            waitForEvent(allowed == Runner::kNoFrameDue ? clock::time_point::max()
+                                                        : due + (allowed - 1) * length);
+            now = clock::now();
+        }
+        if (now < due) {
+            std::this_thread::sleep_until(due);
+            now = clock::now();
+        }
+        frames = std::clamp<long>(1 + long((now - due) / length), 1, allowed);
+        due += (frames - 1) * length;
     }
 }
 

@@ -32,7 +32,7 @@ class WindowBackend : public Backend {
     ~WindowBackend() override;
 
     bool headless() const override { return false; }
-    void drive(double step, const std::function<bool()>& frame) override;
+    void drive(Runner& r) override;
     bool pollEvents(World& w) override;
     void present(World& w) override;
     bool screenshot(World& w, const std::string& file, std::string& err) override;
