@@ -113,6 +113,7 @@ std::unique_ptr<Backend> WindowBackend::open(std::string& err) {
 #ifdef __linux__
     watchForLostDisplay();
 #endif
+    if (!b->waitUntilShown(err)) return nullptr;
     std::string icon = assetPath("icons/pairtales.png"), why;
     if (SDL_Surface* s = decodePng(icon, why)) {
         SDL_SetWindowIcon(b->window_, s);
@@ -125,6 +126,23 @@ std::unique_ptr<Backend> WindowBackend::open(std::string& err) {
     const char* exit = std::getenv("PAIRTALES_EXIT_AT_FIRST_PRESENT");
     b->exitAtFirstPresent_ = exit && *exit && std::string(exit) != "0";
     return b;
+}
+
+// A window that the display never shows is a game nobody can see or stop: wait a little for it
+// to be mapped, and say so rather than play on unseen.
+bool WindowBackend::waitUntilShown(std::string& err) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        SDL_PumpEvents();
+        Uint32 flags = SDL_GetWindowFlags(window_);
+        if ((flags & SDL_WINDOW_SHOWN) && !(flags & SDL_WINDOW_HIDDEN)) return true;
+        if (std::chrono::steady_clock::now() >= until) break;
+        SDL_Delay(10);
+    }
+    const char* why = SDL_GetError();
+    err = std::string("the window was made but the display never showed it") +
+          (why && *why ? ": " + std::string(why) : "") + "; run with --headless to play without one";
+    return false;
 }
 
 #ifndef __EMSCRIPTEN__
@@ -309,6 +327,31 @@ Vec2 WindowBackend::fromWindow(float x, float y) const {
                                   y * float(oh) / float(std::max(1, wh)));
 }
 
+// F11: the window fills its display without a border, and F11 again puts it back. SDL's own
+// desktop fullscreen asks the window manager; without one nothing resizes the window, while SDL
+// takes it for the display's size (a frame laid out for the screen in a 540 x 960 window, and
+// clicks landing wrong). Resizing the window ourselves works with a manager and without, and
+// the sizes laid out for are always those the window really has.
+void WindowBackend::toggleFill() {
+    if (!filled_) {
+        int d = std::max(0, SDL_GetWindowDisplayIndex(window_));
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(d, &bounds) != 0) return;
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+        SDL_RaiseWindow(window_);
+    } else {
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
+    filled_ = !filled_;
+    redraw_ = true;
+}
+
 bool WindowBackend::pollEvents(World& w) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -323,10 +366,7 @@ bool WindowBackend::pollEvents(World& w) {
                 redraw_ = true;
             break;
         case SDL_KEYDOWN:
-            if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
-                bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-            }
+            if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) toggleFill();
             // Escape, and the Back key that SDL reports for a phone, close what is open.
             if ((e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) && !e.key.repeat)
                 w.queueBack();

@@ -43,6 +43,8 @@ class WindowBackend : public Backend {
   private:
     WindowBackend() = default;
     bool openPresenter(std::string& err);
+    void toggleFill();                     // F11
+    bool waitUntilShown(std::string& err); // false, saying why, when the display never shows it
     void outputSize(int& w, int& h) const; // in pixels, which hi-DPI windows have more of than points
     Viewport viewport() const;
     Viewport screen() const override { return viewport(); }
@@ -61,6 +63,8 @@ class WindowBackend : public Backend {
     bool exitAtFirstPresent_ = false;  // PAIRTALES_EXIT_AT_FIRST_PRESENT: for start-up benchmarks
     std::unique_ptr<Audio> audio_;
     bool quit_ = false;
+    bool filled_ = false; // F11: the window fills its display
+    SDL_Rect windowed_{}; // where it was before
     bool vsync_ = false;
     SDL_FingerID finger_ = -1; // the one touch that drives the pointer
     bool fingerDown_ = false;
