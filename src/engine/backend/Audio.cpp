@@ -52,8 +52,7 @@ Audio::Audio() {
 Audio::~Audio() {
     if (!open_) return;
     Mix_HaltChannel(-1);
-    for (auto& [key, c] : chunks_)
-        if (c) Mix_FreeChunk(c);
+    freeClips(false);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -165,8 +164,29 @@ void Audio::pause(AudioSource& s) {
     if (int ch = open_ ? ownedChannel(s) : -1; ch >= 0) Mix_Pause(ch);
 }
 
-void Audio::update() {
+void Audio::freeClips(bool keepPlaying) {
+    std::set<Mix_Chunk*> playing, freed;
+    if (keepPlaying)
+        for (int ch = 0; ch < int(owners_.size()); ++ch)
+            if (Mix_Playing(ch)) playing.insert(Mix_GetChunk(ch));
+    for (auto it = chunks_.begin(); it != chunks_.end();) {
+        Mix_Chunk* c = it->second;
+        if (c && playing.count(c)) {
+            ++it;
+            continue;
+        }
+        // A pitch that could not be resampled shares the plain clip: free each once.
+        if (c && freed.insert(c).second) Mix_FreeChunk(c);
+        it = chunks_.erase(it);
+    }
+}
+
+void Audio::update(const World& w) {
     if (!open_) return;
+    if (w.activeSceneName() != scene_) {
+        scene_ = w.activeSceneName();
+        freeClips(true);
+    }
     for (size_t ch = 0; ch < owners_.size(); ++ch)
         if (AudioSource* s = owners_[ch].get()) Mix_Volume(int(ch), mixVolume(s->volume));
 }

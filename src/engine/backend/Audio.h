@@ -27,10 +27,14 @@ class Audio {
     void play(AudioSource& s);
     void stop(AudioSource& s);
     void pause(AudioSource& s);
-    // Follows volume changes of the sources that hold a channel; once a frame.
-    void update();
+    // Follows volume changes of the sources that hold a channel; once a frame. After a change
+    // of scene, frees the clips of the scene before that nothing plays any more (those of the
+    // new one load as they are first played), so memory stays that of one scene's sounds.
+    void update(const World& w);
 
   private:
+    // Frees every loaded clip that no channel is playing (keep = false: all of them).
+    void freeClips(bool keepPlaying);
     Mix_Chunk* chunk(const std::string& clip, float pitch);
     int channelFor(AudioSource& s);
     int ownedChannel(const AudioSource& s) const;
@@ -40,6 +44,7 @@ class Audio {
     Uint16 format_ = 0;
     std::map<std::pair<std::string, int>, Mix_Chunk*> chunks_; // by clip and pitch in thousandths
     std::set<std::string> missing_;
+    std::string scene_;                    // the scene whose clips are loaded
     std::vector<Ref<AudioSource>> owners_; // by mixer channel
 };
 

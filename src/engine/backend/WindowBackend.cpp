@@ -448,7 +448,7 @@ void WindowBackend::present(World& w) {
             std::_Exit(0);
         }
     }
-    audio_->update();
+    audio_->update(w);
 }
 
 bool WindowBackend::presentSoftware(PixelRect damage) {
