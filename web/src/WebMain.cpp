@@ -16,6 +16,7 @@
 #include "engine/Journal.h"
 #include "engine/Registry.h"
 #include "engine/Strings.h"
+#include "engine/backend/WindowBackend.h"
 #include "game/GameTypes.h"
 #include "game/core/KeyboardFocus.h"
 #include "game/core/Language.h"
@@ -91,8 +92,14 @@ EM_BOOL onAnimationFrame(double nowMs, void*) {
     game->last = now;
     if (game->owed > kMaxStepsPerFrame * dt) game->owed = kMaxStepsPerFrame * dt;
     try {
+        // The browser shows one picture an animation frame: the steps before the last draw none.
+        auto* window = dynamic_cast<WindowBackend*>(game->backend.get());
+        int due = 0;
+        for (double o = game->owed; due < kMaxStepsPerFrame && o >= dt * 0.999; o -= dt)
+            ++due;
         for (int i = 0; i < kMaxStepsPerFrame && game->owed >= dt * 0.999; ++i) {
             game->owed -= dt;
+            if (window) window->holdPictures(i + 1 < due);
             if (!game->runner->frame()) {
                 std::ostringstream table;
                 int status = 0;

@@ -416,6 +416,10 @@ bool WindowBackend::pollEvents(World& w) {
 
 // Presents only what changed: nothing when the list draws what the window shows.
 void WindowBackend::present(World& w) {
+    if (hold_) {
+        audio_->update();
+        return;
+    }
     buildDrawList(w, viewport(), SpriteCatalog::shared(), next_);
     if (gl_)
         gl_->prepare(w, next_.viewport.scale);

@@ -36,6 +36,9 @@ class WindowBackend : public Backend {
     bool pollEvents(World& w) override;
     void present(World& w) override;
     bool screenshot(World& w, const std::string& file, std::string& err) override;
+    // While held, present() keeps the sound going but draws nothing: a loop that takes several
+    // steps for one shown frame (a browser's animation frame) draws only the last.
+    void holdPictures(bool hold) { hold_ = hold; }
     void audioPlay(AudioSource& s) override { audio_->play(s); }
     void audioStop(AudioSource& s) override { audio_->stop(s); }
     void audioPause(AudioSource& s) override { audio_->pause(s); }
@@ -58,6 +61,7 @@ class WindowBackend : public Backend {
     std::unique_ptr<SoftSink> soft_;   // the window surface's path
     SDL_Surface* scratch_ = nullptr;   // the soft path's frame when the surface is not ARGB
     DrawList shown_, next_;            // what the window shows, and this frame
+    bool hold_ = false;                // holdPictures
     bool redraw_ = true;               // exposed, resized, or nothing shown yet
     double shownAt_ = -1;              // simulated time of the last present
     bool exitAtFirstPresent_ = false;  // PAIRTALES_EXIT_AT_FIRST_PRESENT: for start-up benchmarks
