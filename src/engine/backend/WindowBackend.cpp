@@ -417,7 +417,7 @@ bool WindowBackend::pollEvents(World& w) {
 // Presents only what changed: nothing when the list draws what the window shows.
 void WindowBackend::present(World& w) {
     if (hold_) {
-        audio_->update();
+        audio_->update(w);
         return;
     }
     buildDrawList(w, viewport(), SpriteCatalog::shared(), next_);
