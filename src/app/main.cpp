@@ -11,6 +11,7 @@
 #include "engine/DataFolder.h"
 #include "engine/Journal.h"
 #include "engine/Registry.h"
+#include "engine/Runner.h"
 #include "engine/Strings.h"
 #include "game/GameTypes.h"
 #include "game/core/KeyboardFocus.h"
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
     // Past a file-size limit (ulimit -f) a write fails with EFBIG, which every writer handles,
     // instead of the signal ending the game.
     std::signal(SIGXFSZ, SIG_IGN);
+    // SIGTERM, SIGHUP, SIGQUIT and SIGINT end the run at the next frame, its outputs finished.
+    stopOnSignals();
     Options opt;
     std::optional<Script> script;
     try {
@@ -110,12 +113,16 @@ int main(int argc, char** argv) {
         try {
             journal().write("run", {{"seed", world.seed}, {"fps", opt.fps}, {"headless", opt.headless}});
             std::string prefsFile = opt.prefs.empty() ? Prefs::defaultPath() : opt.prefs;
+            // No user folder: said, and nothing is kept (rather than a folder of wherever the
+            // game was started).
+            if (prefsFile.empty()) logError(std::string(Prefs::kNoDefaultPath) + "; playing on without saving");
             world.prefs.open(prefsFile);
             // The stand-in ad network keeps its own store beside the game's preferences.
             auto dir = std::filesystem::path(prefsFile).parent_path();
+            auto beside = [&](const char* name) { return prefsFile.empty() ? std::string() : (dir / name).string(); };
             try {
-                AdMediation::Instance().configure(opt.adsConfig, (dir / "ads-sdk.json").string());
-                ConsentService::Instance().configure(opt.consentConfig, (dir / "consent-sdk.json").string());
+                AdMediation::Instance().configure(opt.adsConfig, beside("ads-sdk.json"));
+                ConsentService::Instance().configure(opt.consentConfig, beside("consent-sdk.json"));
             } catch (const std::runtime_error& e) {
                 throw InputError(e.what());
             }
@@ -136,7 +143,13 @@ int main(int argc, char** argv) {
                 monkey = std::make_unique<Monkey>(world, *opt.monkey, world.seed);
                 run.driver = [&monkey] { return monkey->drive(); };
             }
+            // A lost X server ends the process from inside the event loop: the outputs first.
+            Backend::onDisplayLost = [&world, &opt] {
+                writeDump(world, opt.dump);
+                journal().close();
+            };
             Runner(world, run).run();
+            Backend::onDisplayLost = nullptr;
             std::string why;
             if (!opt.screenshot.empty() && !backend->screenshot(world, opt.screenshot, why))
                 throw InputError(opt.screenshot + ": screenshot failed: " + why);
@@ -163,6 +176,12 @@ int main(int argc, char** argv) {
             if (status == 0 && !monkey->passed()) status = 1;
         }
         if (!writeDump(world, opt.dump)) status = 2;
+        // Stopped by a signal: a window that only played ends as when it is closed; a run that
+        // had something to finish (a script, the bot, the monkey, a headless time) says so.
+        if (int sig = stopSignal()) {
+            logInfo("stopped by signal " + std::to_string(sig));
+            if (opt.headless || !opt.script.empty() || bot || monkey) status = 128 + sig;
+        }
     }
     if (!journal().close()) {
         std::cerr << "pairtales: cannot write the journal to " << opt.journal << ": " << journal().why()

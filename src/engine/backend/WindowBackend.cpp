@@ -92,6 +92,8 @@ struct QuitSignalsStayOnMain {
 
 std::unique_ptr<Backend> WindowBackend::open(std::string& err) {
     QuitSignalsStayOnMain mask;
+    // The run's own handlers note SIGINT and SIGTERM (stopOnSignals); SDL's would replace them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!haveDisplayEnv() || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         err = kNoDisplay;
         return nullptr;

@@ -1,0 +1,211 @@
+// How a run ends when it is asked to, or its outputs cannot be had: a signal or a lost X server
+// still finish the journal and the dump, an output that nobody reads or that cannot be written
+// never hangs the run and leaves no empty file, and a player without a home folder is told.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using harness::exec;
+using harness::json;
+using harness::slurp;
+
+namespace {
+
+// The game started in the background, its standard error in a file.
+struct Child {
+    pid_t pid = -1;
+    fs::path err;
+    Child(const std::vector<std::string>& args, const fs::path& errFile,
+          const std::vector<std::string>& env = {})
+        : err(errFile) {
+        std::vector<std::string> store = args;
+        store.insert(store.begin(), PT_BINARY);
+        pid = fork();
+        if (pid == 0) {
+            for (auto& e : env)
+                putenv(const_cast<char*>(e.c_str()));
+            int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) dup2(fd, 2);
+            std::vector<char*> argv;
+            for (auto& a : store)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    // The exit status, or -1 when it did not end within the time (it is then killed).
+    int wait(double seconds) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        int st = 0;
+        while (std::chrono::steady_clock::now() < until) {
+            if (waitpid(pid, &st, WNOHANG) == pid)
+                return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, &st, 0);
+        return -1;
+    }
+};
+
+struct Outputs {
+    harness::Game g;
+    fs::path dir = g.dir();
+    std::string journal = (dir / "journal.jsonl").string(), dump = (dir / "dump.json").string(),
+                prefs = (dir / "prefs.json").string();
+    // Journal lines, each parsed (a torn last line fails the parse).
+    std::vector<json> lines() const {
+        std::vector<json> out;
+        std::istringstream in(slurp(journal));
+        for (std::string l; std::getline(in, l);)
+            out.push_back(json::parse(l));
+        return out;
+    }
+};
+
+// Waits until the game has made its first frames (the preference file appears on the first save;
+// the journal is buffered): a fixed short wait is enough for the game to be inside its loop.
+void letItRun() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+}
+
+class StopSignal : public ::testing::TestWithParam<int> {};
+
+// A signal that ends a headless run is noted and the run ends at the next frame as if its time
+// were up: the journal is whole, the dump written, and the status says which signal it was.
+TEST_P(StopSignal, FinishesTheJournalAndTheDumpFirst) {
+    Outputs o;
+    Child c({"--headless", "--scene", "Level0", "--seconds", "1000000", "--prefs", o.prefs, "--journal",
+             o.journal, "--dump", o.dump},
+            o.dir / "err.txt");
+    letItRun();
+    kill(c.pid, GetParam());
+    EXPECT_EQ(c.wait(20), 128 + GetParam()) << slurp(o.dir / "err.txt");
+    auto dump = json::parse(slurp(o.dump));
+    EXPECT_EQ(dump["scene"], "Level0");
+    EXPECT_GT(dump["time"].get<double>(), 0);
+    auto lines = o.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front()["event"], "run");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGINT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// An X server of our own on a free display of :51 to :59; stopped with the test.
+struct Xserver {
+    pid_t pid = -1;
+    std::string display;
+    Xserver() {
+        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) return;
+        for (int n = 51; n <= 59 && pid < 0; ++n) {
+            if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+            std::string d = ":" + std::to_string(n);
+            pid_t p = fork();
+            if (p == 0) {
+                int null = ::open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                dup2(null, 2);
+                execlp("Xvfb", "Xvfb", d.c_str(), "-nolisten", "tcp", "-screen", "0", "800x1000x24", nullptr);
+                _exit(127);
+            }
+            for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            int st = 0;
+            if (waitpid(p, &st, WNOHANG) == 0 && fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+                pid = p;
+                display = d;
+            }
+        }
+    }
+    void stop() {
+        if (pid < 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    ~Xserver() { stop(); }
+};
+
+// In a window: SIGHUP (the session ends) finishes the outputs as headless; an X server that goes
+// away is said, and the dump asked for is still written.
+TEST(WindowEnd, AHangUpAndALostDisplayStillWriteTheDump) {
+    for (bool lose : {false, true}) {
+        SCOPED_TRACE(lose ? "lost display" : "SIGHUP");
+        Xserver x;
+        if (x.pid < 0) GTEST_SKIP() << "no Xvfb, or no free display of :51 to :59";
+        Outputs o;
+        Child c({"--scene", "Level0", "--prefs", o.prefs, "--journal", o.journal, "--dump", o.dump},
+                o.dir / "err.txt", {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        if (lose)
+            x.stop();
+        else
+            kill(c.pid, SIGHUP);
+        int status = c.wait(20);
+        std::string err = slurp(o.dir / "err.txt");
+        EXPECT_EQ(status, lose ? 1 : 0) << err; // a window that only played: as when it is closed
+        if (lose) {
+            EXPECT_NE(err.find("lost the connection to the display"), std::string::npos) << err;
+        }
+        EXPECT_EQ(json::parse(slurp(o.dump))["scene"], "Level0") << err;
+        EXPECT_FALSE(o.lines().empty());
+    }
+}
+
+// A FIFO that nothing reads is refused at once, naming it; nothing waits for a reader.
+TEST(Outputs, AFifoThatNothingReadsIsAnErrorNotAHang) {
+    for (const char* option : {"--journal", "--dump", "--screenshot"}) {
+        SCOPED_TRACE(option);
+        Outputs o;
+        fs::path fifo = o.dir / "out.fifo";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        auto r = exec({"--headless", "--scene", "Level0", "--seconds", "0.2", "--prefs", o.prefs, option,
+                       fifo.string()});
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(fifo.string()), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("FIFO that nothing reads"), std::string::npos) << r.err;
+        struct stat st {};
+        EXPECT_TRUE(::stat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << "left as it was";
+    }
+}
+
+// Writes that fail (no room for a single byte) leave no empty or torn output files behind.
+TEST(Outputs, FailedWritesLeaveNoEmptyFiles) {
+    Outputs o;
+    std::string shot = (o.dir / "shot.png").string();
+    auto r = exec({"--headless", "--scene", "Level0", "--seconds", "0.2", "--prefs", o.prefs, "--journal",
+                   o.journal, "--dump", o.dump, "--screenshot", shot},
+                  {}, 0);
+    EXPECT_EQ(r.status, 2) << r.err;
+    for (const std::string& f : {o.journal, o.dump, shot})
+        EXPECT_FALSE(fs::exists(f)) << f << " is left, " << (fs::exists(f) ? fs::file_size(f) : 0)
+                                    << " bytes";
+}
+
+// Without HOME and XDG_DATA_HOME there is no folder for progress: the player is told, the game
+// plays without saving, and nothing is written into the folder it was started in.
+TEST(Outputs, WithoutAHomeFolderTheGameSaysSoAndWritesNothingHere) {
+    Outputs o;
+    fs::path here = fs::current_path();
+    auto r = exec({"--headless", "--scene", "Level0", "--seconds", "0.5"}, {"HOME=", "XDG_DATA_HOME="});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("no folder for the preferences"), std::string::npos) << r.err;
+    for (const char* name : {"pairtales", "ads-sdk.json", "consent-sdk.json", "prefs.json"})
+        EXPECT_FALSE(fs::exists(here / name)) << (here / name);
+}
+
+} // namespace
