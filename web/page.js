@@ -1,5 +1,5 @@
 // The page around the game: loads and checks the game's files, starts it with the query's
-// options (scene, seed, script, autoplay), keeps the stores in localStorage, stops the clock
+// options (scene, seed, script, autoplay), keeps the stores in IndexedDB, stops the clock
 // and the sound while the tab is hidden, registers the service worker, and offers
 // window.pairtales to tests. Every failure ends as a message on the page, never a blank canvas.
 "use strict";
@@ -54,25 +54,113 @@
 
   // ---- the stores ----
 
-  // Files of the game's stores, one localStorage entry each. Writes happen at every change;
-  // a refused write (private mode, quota) leaves the stored copy as it was and is said once.
+  // Files of the game's stores. IndexedDB holds them, each write a transaction of strict
+  // durability, so a save counts as made only once it is on the disk; localStorage keeps a copy
+  // for browsers without IndexedDB. A refused write (private mode, quota) leaves the stored copy
+  // as it was and is said once. Pages of one origin follow each other: a save is sent to the
+  // others, which put it into their own files, and the game makes every change on the file as
+  // it is then, so two pages add up their progress. A corrupt store is kept beside once (the
+  // original is taken away, so it is not set aside again at every load); one larger than the
+  // game reads is set aside too, and the game starts afresh instead of refusing to start.
+  const STORE_LIMIT = 1 << 20; // the game's own limit for a store file
   const store = {
     usable: true,
-    restore(dir) {
-      let keys;
+    db: null,
+    files: new Map(), // path -> text, as stored, read before the game starts
+    writes: new Set(), // transactions not yet on the disk
+    channel: "BroadcastChannel" in window ? new BroadcastChannel("pairtales-stores") : null,
+    // Reads every stored file before the game starts (IndexedDB answers asynchronously only).
+    async open() {
       try {
-        keys = Object.keys(localStorage);
+        this.db = await new Promise((resolve, reject) => {
+          const req = indexedDB.open("pairtales", 1);
+          req.onupgradeneeded = () => req.result.createObjectStore("files");
+          req.onsuccess = () => resolve(req.result);
+          req.onerror = () => reject(req.error);
+        });
+        const entries = await new Promise((resolve, reject) => {
+          const tx = this.db.transaction("files", "readonly");
+          const out = [];
+          const req = tx.objectStore("files").openCursor();
+          req.onsuccess = () => {
+            const c = req.result;
+            if (!c) return resolve(out);
+            out.push([c.key, c.value]);
+            c.continue();
+          };
+          req.onerror = () => reject(req.error);
+        });
+        for (const [k, v] of entries) this.files.set(k, v);
       } catch (e) {
-        this.usable = false;
-        notice("This browser does not let the game store anything (" + e.name + "): progress is kept only until the page closes.");
+        console.warn("pairtales: no IndexedDB (" + (e && e.name) + "): the stores are kept in localStorage");
+        this.db = null;
+      }
+      try {
+        for (const key of Object.keys(localStorage)) // older saves, and browsers without IndexedDB
+          if (key.startsWith(STORE_PREFIX) && !this.files.has(key.slice(STORE_PREFIX.length)))
+            this.files.set(key.slice(STORE_PREFIX.length), localStorage.getItem(key));
+      } catch (e) {
+        if (!this.db) this.usable = false;
+      }
+      if (this.channel)
+        this.channel.onmessage = (m) => this.follow(m.data.path, m.data.text);
+    },
+    // Another page saved: its file is put into this page's own, renamed into place, so the game
+    // sees a new file at its next read.
+    follow(path, text) {
+      this.files.set(path, text);
+      if (!started) return;
+      try {
+        Module.FS.writeFile(path + ".from-page", text);
+        Module.FS.rename(path + ".from-page", path);
+      } catch (e) {
+        console.error("pairtales: cannot take in " + path + ": " + e);
+      }
+    },
+    put(path, text) {
+      try {
+        localStorage.setItem(STORE_PREFIX + path, text);
+      } catch {}
+      if (!this.db) return;
+      const tx = this.db.transaction("files", "readwrite", { durability: "strict" });
+      tx.objectStore("files").put(text, path);
+      const done = new Promise((resolve) => {
+        tx.oncomplete = () => resolve(true);
+        tx.onerror = tx.onabort = () => {
+          notice("The game cannot store progress in this browser (" + (tx.error && tx.error.name) + "): it runs on, but what changes now may be lost when the page closes.");
+          resolve(false);
+        };
+      });
+      this.writes.add(done);
+      done.then(() => this.writes.delete(done));
+    },
+    remove(path) {
+      this.files.delete(path);
+      try {
+        localStorage.removeItem(STORE_PREFIX + path);
+      } catch {}
+      if (this.db) this.db.transaction("files", "readwrite", { durability: "strict" }).objectStore("files").delete(path);
+    },
+    // Resolves once every write so far is on the disk.
+    async settled() {
+      await Promise.all([...this.writes]);
+      return true;
+    },
+    restore(dir) {
+      if (!this.usable) {
+        notice("This browser does not let the game store anything: progress is kept only until the page closes.");
         return -1;
       }
       let n = 0;
-      for (const key of keys) {
-        if (!key.startsWith(STORE_PREFIX + dir + "/")) continue;
-        const path = key.slice(STORE_PREFIX.length);
+      for (const [path, text] of [...this.files]) {
+        if (!path.startsWith(dir + "/") || /\.corrupt(-\d+)?$/.test(path)) continue; // copies set aside stay aside
+        if (new TextEncoder().encode(text).length > STORE_LIMIT) {
+          this.setAside(path, text);
+          notice("A stored file of the game was larger than it can read; it was set aside and the game starts afresh.");
+          continue;
+        }
         try {
-          Module.FS.writeFile(path, localStorage.getItem(key));
+          Module.FS.writeFile(path, text);
           n++;
         } catch (e) {
           console.error("pairtales: cannot restore " + path + ": " + e);
@@ -80,22 +168,28 @@
       }
       return n;
     },
+    // One copy aside a store: a later one replaces it, and the original is taken away.
+    setAside(path, text) {
+      this.remove(path);
+      this.files.set(path + ".corrupt-1", text);
+      this.put(path + ".corrupt-1", text);
+    },
     save(path) {
       if (!this.usable) return;
+      let text;
       try {
-        localStorage.setItem(STORE_PREFIX + path, Module.FS.readFile(path, { encoding: "utf8" }));
+        text = Module.FS.readFile(path, { encoding: "utf8" });
       } catch (e) {
-        notice("The game cannot store progress in this browser (" + e.name + "): it runs on, but what changes now may be lost when the page closes.");
+        return;
       }
+      this.files.set(path, text);
+      this.put(path, text);
+      if (this.channel) this.channel.postMessage({ path, text });
     },
     copy(from, to) {
       if (!this.usable) return;
-      try {
-        const text = localStorage.getItem(STORE_PREFIX + from);
-        if (text !== null) localStorage.setItem(STORE_PREFIX + to, text);
-      } catch (e) {
-        notice("The game cannot store progress in this browser (" + e.name + ").");
-      }
+      const text = this.files.get(from);
+      if (text !== undefined) this.setAside(from, text);
     },
   };
 
@@ -158,7 +252,7 @@
       scriptUrl ? fetchOk(scriptUrl, "the script " + scriptUrl).then((r) => r.text()) : Promise.resolve(""),
       compiled,
     ];
-    const [data, dataJs, gameJs, script, wasm] = await Promise.all(loads);
+    const [data, dataJs, gameJs, script, wasm] = await Promise.all([...loads, store.open()]);
     window.Module = {
       canvas,
       instantiateWasm: (imports, receive) => {
@@ -265,6 +359,8 @@
       const r = canvas.getBoundingClientRect();
       return { x: r.left + (p[0] * r.width) / canvas.width, y: r.top + (p[1] * r.height) / canvas.height };
     },
+    // Resolves to true once every save so far has reached the disk.
+    stored: () => store.settled(),
     // A run that ends by itself (autoplay=1, a script): {status, report} once over, else null.
     finished: () => finished,
     // True once the service worker holds every file of this version and is the one that

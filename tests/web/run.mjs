@@ -7,6 +7,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { PHONE, launch, root, serve } from "./lib.mjs";
+import { storeTests } from "./stores.mjs";
 
 const site = path.resolve(process.argv[2] || path.join(root, "build-web/site"));
 const filter = process.argv[3] || "";
@@ -378,6 +379,7 @@ tests.push(
     },
   }
 );
+tests.push(...storeTests({ check, start, until, tapObject, solveLevel0, SHOWER, TAP }));
 
 const browser = await launch(["--autoplay-policy=no-user-gesture-required"]);
 const server = await serve(site);
