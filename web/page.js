@@ -122,8 +122,14 @@
         localStorage.setItem(STORE_PREFIX + path, text);
       } catch {}
       if (!this.db) return;
-      const tx = this.db.transaction("files", "readwrite", { durability: "strict" });
-      tx.objectStore("files").put(text, path);
+      let tx;
+      try {
+        tx = this.db.transaction("files", "readwrite", { durability: "strict" });
+        tx.objectStore("files").put(text, path);
+      } catch (e) {
+        notice("The game cannot store progress in this browser (" + e.name + "): it runs on, but what changes now may be lost when the page closes.");
+        return;
+      }
       const done = new Promise((resolve) => {
         tx.oncomplete = () => resolve(true);
         tx.onerror = tx.onabort = () => {
@@ -139,7 +145,11 @@
       try {
         localStorage.removeItem(STORE_PREFIX + path);
       } catch {}
-      if (this.db) this.db.transaction("files", "readwrite", { durability: "strict" }).objectStore("files").delete(path);
+      try {
+        if (this.db) this.db.transaction("files", "readwrite", { durability: "strict" }).objectStore("files").delete(path);
+      } catch (e) {
+        console.warn("pairtales: cannot take " + path + " out of the store: " + e.name);
+      }
     },
     // Resolves once every write so far is on the disk.
     async settled() {

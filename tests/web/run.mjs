@@ -253,6 +253,9 @@ const tests = [
         Storage.prototype.setItem = function () {
           throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
         };
+        IDBObjectStore.prototype.put = function () {
+          throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+        };
       });
       await solveLevel0(page, base, 100); // a second time: 100 coins in the game, not in storage
       const notice = await page.locator("#notice").textContent();
