@@ -1,5 +1,6 @@
 // Benchmarks of the web build in headless Chromium (phone emulation: 390 x 844, device pixel
-// ratio 3): the site's size gzipped per file, the time from navigation to the first frame, and
+// ratio 3): the site's size gzipped per file, the time from navigation to the first frame, the
+// bytes fetched before it, the game clock's pace in Level0, and
 // the main thread's CPU per frame on the menu at rest and in Level0 waiting for a pick.
 // Prints rows of the README's benchmark table.
 //   usage: node tests/web/bench.mjs SITE_DIR
@@ -47,6 +48,31 @@ for (let i = 0; i < RUNS; i++) {
   await context.close();
 }
 rows.push(`| navigation to first frame, loopback (median of ${RUNS}) | ${median(firsts).toFixed(0)} ms (${Math.min(...firsts).toFixed(0)}-${Math.max(...firsts).toFixed(0)}) | <= 1000 ms |`);
+
+// What a first visit fetches before the first frame on ?scene=Level0, counted as the site's
+// files gzipped (what a server that compresses sends), and the game clock against the wall
+// clock over 10 s of Level0 at the phone's full resolution.
+{
+  const context = await browser.newContext(PHONE);
+  const page = await context.newPage();
+  await page.goto(base + "?scene=Level0&seed=1");
+  const names = await page.evaluate(async () => {
+    await window.pairtales.ready;
+    return performance.getEntriesByType("resource").map((e) => new URL(e.name).pathname.slice(1));
+  });
+  let before = 0;
+  for (const n of new Set(names)) {
+    const f = path.join(site, n);
+    if (n && fs.existsSync(f) && fs.statSync(f).isFile()) before += zlib.gzipSync(fs.readFileSync(f), { level: 9 }).length;
+  }
+  rows.push(`| fetched before the first frame on ?scene=Level0, gzipped | ${(before / 1048576).toFixed(2)} MiB | <= 2.5 MiB |`);
+  const a = await page.evaluate(() => [window.pairtales.dump().time, performance.now()]);
+  await page.waitForTimeout(10000);
+  const b = await page.evaluate(() => [window.pairtales.dump().time, performance.now()]);
+  const ratio = (b[0] - a[0]) / ((b[1] - a[1]) / 1000);
+  rows.push(`| game clock per wall clock, Level0 at 390 x 844 DPR 3, software WebGL, 10 s | ${ratio.toFixed(2)} | >= 0.9 |`);
+  await context.close();
+}
 
 // Main-thread CPU per game frame over a few seconds of a scene, from the DevTools metrics.
 async function cpuPerFrame(query, settle) {
