@@ -131,9 +131,9 @@ struct Xserver {
             }
         }
     }
-    void stop() {
+    void stop() { // TERM: the server takes its lock files away as it goes
         if (pid < 0) return;
-        kill(pid, SIGKILL);
+        kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
         pid = -1;
     }
