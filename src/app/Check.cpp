@@ -1,6 +1,8 @@
 // Check: the content lint.
 #include "Check.h"
 
+#include "ScreenCheck.h"
+
 #include "engine/Backend.h"
 #include "engine/Checked.h"
 #include "engine/Components.h"
@@ -472,6 +474,38 @@ void checkTables(Report& rep, OffscreenFrame& text) {
     }
 }
 
+// Every scene laid out at each shape of today's screens: what can be pressed and read there.
+void checkShapes(Report& rep, const std::vector<std::string>& scenes, const std::string& buildFile,
+                 const fs::path& scratch) {
+    std::error_code ec;
+    for (const CheckShape& shape : kCheckShapes) {
+        std::string err;
+        auto backend = makeBackend(true, err, shape.w, shape.h);
+        for (const std::string& name : scenes) {
+            std::string file = assetPath("scenes/" + name + ".json");
+            nlohmann::json sj;
+            if (!parses(file, rep, &sj)) continue;
+            World w;
+            w.backend = backend.get();
+            w.refreshScreen();
+            fs::remove(scratch / "prefs.json", ec);
+            w.prefs.open((scratch / "prefs.json").string());
+            AdMediation::Instance().configure("", (scratch / "ads-sdk.json").string());
+            w.loadBuildList(buildFile);
+            try {
+                w.loadNow(name);
+                w.step(1.0 / 60);
+            } catch (const SceneError&) {
+                continue; // told by the first pass
+            }
+            Origins org = originsOf(file, sj);
+            checkScreenShape(w, shape, [&](const Object& o, const std::string& what) {
+                rep.problem(org.of(o), o.path(), what);
+            });
+        }
+    }
+}
+
 } // namespace
 
 int runCheck(std::ostream& out) {
@@ -540,6 +574,7 @@ int runCheck(std::ostream& out) {
             SceneCheck(rep, text, org, w).run(lang.code == "en");
         }
     strings().setLanguage("en");
+    checkShapes(rep, scenes, buildFile, scratch);
     AdMediation::Instance().reset();
     fs::remove_all(scratch, ec);
     return rep.broken ? 2 : rep.problems ? 1 : 0;

@@ -62,12 +62,17 @@ class Canvas : public Component {
 // and so its children, move as the pivot does. `area` is
 // "safe" (inside the device's insets) or "full" (the whole screen). An object without one keeps
 // its place relative to its parent, so a canvas's child stays where it is from the frame's centre.
+// With `fit` the object shrinks about its pivot, children and all, where its rectangle would
+// not fit inside the area (a tall card on a landscape phone).
 class RectTransform : public Component {
   public:
     RectTransform() { needs_ = kNeedsUpdate; }
     Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
     std::string area = "safe";
+    bool fit = false; // shrink the object, children and all, until its rectangle fits in the area
+    Vec2 margin{
+        0, 0}; // with fit: the reference pixels of the area's width and height left free (a banner's room)
     // Places the object for the world's screen now.
     void apply();
     void awake() override { apply(); }

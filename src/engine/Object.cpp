@@ -127,7 +127,8 @@ bool Object::isDescendantOf(const Object* other) const {
 
 Affine Object::worldMatrix() const {
     Vec3 at{localPosition.x + layoutOffset.x, localPosition.y + layoutOffset.y, localPosition.z};
-    Affine m = Affine::trs(at, localEuler.z, localScale);
+    Vec3 scale = layoutScale == 1 ? localScale : localScale * layoutScale;
+    Affine m = Affine::trs(at, localEuler.z, scale);
     return parent_ ? parent_->worldMatrix() * m : m;
 }
 

@@ -142,6 +142,7 @@ class Object {
     // keep working in the reference layout. rectOffset moves the object's own rectangle (its
     // image or text) from its position, local units; its children do not follow it.
     Vec2 layoutOffset, rectOffset;
+    float layoutScale = 1; // a RectTransform that must fit its area shrinks the object with its children
 
     const std::shared_ptr<Life>& life() const { return life_; }
     World& world() const { return *world_; }

@@ -4,6 +4,7 @@
 #include "Registry.h"
 #include "World.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pt {
@@ -12,7 +13,9 @@ void RectTransform::describe(TypeBuilder<RectTransform>& b) {
     b.field("anchorMin", &RectTransform::anchorMin)
         .field("anchorMax", &RectTransform::anchorMax)
         .field("pivot", &RectTransform::pivot)
-        .field("area", &RectTransform::area);
+        .field("area", &RectTransform::area)
+        .field("fit", &RectTransform::fit)
+        .field("margin", &RectTransform::margin);
 }
 
 // The linear part of m undone on a vector (zero when m squashes everything).
@@ -43,17 +46,38 @@ void RectTransform::apply() {
 
     bool toFull = area == "full";
     ScreenRect rest = screenRect(screenMatrix(o, false), {0, 0}, base);
+    // What the anchors are measured in: the parent's rectangle when the parent is laid out too
+    // (as written, and as laid out now inside the safe area), else the frame and the screen.
+    ScreenRect frame{0, 0, kScreenW, kScreenH}, a = anchorArea(vp, toFull);
+    bool nested = false;
+    if (const Object* par = o.parent()) {
+        auto* prt = par->getComponent<RectTransform>();
+        Vec2 pnow{0, 0};
+        if (auto* img = par->getComponent<Image>())
+            pnow = img->size;
+        else if (auto* txt = par->getComponent<Text>())
+            pnow = txt->size;
+        Vec2 pbase = prt && prt->baseSize.x >= 0 ? prt->baseSize : pnow;
+        if (prt && canvasOf(*par) && pbase.x > 0 && pbase.y > 0) {
+            frame = screenRect(screenMatrix(*par, false), {0, 0}, pbase);
+            ScreenRect now = screenRect(uiToScreen(*par), {0, 0}, pnow);
+            if (!toFull)
+                now = {std::max(now.x0, a.x0), std::max(now.y0, a.y0), std::min(now.x1, a.x1),
+                       std::min(now.y1, a.y1)};
+            a = now;
+            nested = true;
+        }
+    }
+    auto alongX = [&](float t) { return lerp(a.x0, a.x1, t) - lerp(frame.x0, frame.x1, t); };
+    auto alongY = [&](float t) { return lerp(a.y1, a.y0, t) - lerp(frame.y1, frame.y0, t); };
     ScreenRect laid = rest;
     bool stretchX = anchorMin.x != anchorMax.x, stretchY = anchorMin.y != anchorMax.y;
     if (!stretchX && !stretchY) {
-        Vec2 d = anchorShift(vp, anchorMin, toFull);
+        Vec2 d = nested ? Vec2{alongX(anchorMin.x), alongY(anchorMin.y)} : anchorShift(vp, anchorMin, toFull);
         laid = {rest.x0 + d.x, rest.y0 + d.y, rest.x1 + d.x, rest.y1 + d.y};
     } else {
         // Each edge keeps its distance from its anchor in the area (no landscape column: a
         // stretched rectangle belongs to the screen's edges).
-        ScreenRect a = anchorArea(vp, toFull);
-        auto alongX = [&](float t) { return lerp(a.x0, a.x1, t) - kScreenW * t; };
-        auto alongY = [&](float t) { return lerp(a.y1, a.y0, t) - kScreenH * (1 - t); };
         laid.x0 += alongX(anchorMin.x);
         laid.x1 += alongX(anchorMax.x);
         laid.y1 += alongY(anchorMin.y);
@@ -70,6 +94,19 @@ void RectTransform::apply() {
         o.rectOffset = undoLinear(
             m, {(laid.x0 + laid.x1 - rest.x0 - rest.x1) / 2, (laid.y0 + laid.y1 - rest.y0 - rest.y1) / 2});
         return;
+    }
+    // Too large for the area: shrunk about the pivot.
+    o.layoutScale = 1;
+    if (fit && laid.w() > 0 && laid.h() > 0) {
+        float k = std::min({1.f, (a.w() - margin.x) / laid.w(), (a.h() - margin.y) / laid.h()});
+        if (k < 1) {
+            Vec2 p = pivotOf(laid, pivot);
+            laid = {p.x + (laid.x0 - p.x) * k, p.y + (laid.y0 - p.y) * k, p.x + (laid.x1 - p.x) * k,
+                    p.y + (laid.y1 - p.y) * k};
+            rest = {p.x + (rest.x0 - p.x) * k, p.y + (rest.y0 - p.y) * k, p.x + (rest.x1 - p.x) * k,
+                    p.y + (rest.y1 - p.y) * k};
+            o.layoutScale = k;
+        }
     }
     // The move of the pivot, less what the parents' layout already moved it by.
     o.layoutOffset = {};

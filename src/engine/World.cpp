@@ -576,9 +576,12 @@ Object* canvasOf(const Object& o) {
 static Affine chainTo(const Object& o, const Object* stop, bool withLayout) {
     Affine m;
     for (const Object* p = &o; p && p != stop; p = p->parent()) {
-        Vec3 at = p->localPosition;
-        if (withLayout) at = {at.x + p->layoutOffset.x, at.y + p->layoutOffset.y, at.z};
-        m = Affine::trs(at, p->localEuler.z, p->localScale) * m;
+        Vec3 at = p->localPosition, scale = p->localScale;
+        if (withLayout) {
+            at = {at.x + p->layoutOffset.x, at.y + p->layoutOffset.y, at.z};
+            scale = scale * p->layoutScale;
+        }
+        m = Affine::trs(at, p->localEuler.z, scale) * m;
     }
     return m;
 }

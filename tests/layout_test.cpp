@@ -1,0 +1,63 @@
+// Every shape of today's phones and a tablet, through the dump's screenRect: what the player can
+// press lies on the screen, clear of the advert banner, and is at least 44 CSS pixels on its
+// shorter side (the screens taken as 360, 390, 768 and 844 CSS pixels wide).
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using harness::json;
+
+struct Shape {
+    int w, h;
+    double cssWidth;
+};
+
+bool pressable(const json& o) {
+    if (!o.value("activeInHierarchy", false) || !o.contains("screenRect")) return false;
+    for (auto& c : o["components"]) {
+        if (c["type"] == "Button" && c["enabled"] == true && c["interactable"] == true) return true;
+        if (c["type"] == "PointerEvents" && c["enabled"] == true) return true;
+    }
+    return false;
+}
+
+TEST(Layout, PressablesOnScreenClearOfTheBannerAndLargeEnoughAtEveryShape) {
+    const Shape shapes[] = {{1080, 2340, 360}, {1170, 2532, 390}, {1536, 2048, 768}, {2400, 1080, 844}};
+    const std::pair<const char*, const char*> scenes[] = {
+        {"Menu", "wait 1\n"},
+        {"Menu", "wait 1\ntap /MenuCanvas/LevelsButton\nwait 1\n"},
+        {"Level0", "wait 1\n"},
+        {"Level12", "wait 1\n"},
+    };
+    harness::Game g;
+    for (const Shape& s : shapes)
+        for (auto [scene, script] : scenes) {
+            std::string size = std::to_string(s.w) + "x" + std::to_string(s.h);
+            SCOPED_TRACE(std::string(scene) + " at " + size + ": " + script);
+            auto r = g.run(script, {"--scene", scene, "--size", size, "--seed", "3"});
+            ASSERT_EQ(r.status, 0) << r.err;
+            json strip = r.object("/AdBanner/Strip");
+            int seen = 0;
+            for (auto& o : r.dump["objects"]) {
+                if (!pressable(o)) continue;
+                ++seen;
+                auto rect = o["screenRect"];
+                double x = rect[0], y = rect[1], w = rect[2], h = rect[3];
+                std::string path = o["path"];
+                EXPECT_GE(x, -0.5) << path;
+                EXPECT_GE(y, -0.5) << path;
+                EXPECT_LE(x + w, s.w + 0.5) << path;
+                EXPECT_LE(y + h, s.h + 0.5) << path;
+                EXPECT_GE(std::min(w, h) * s.cssWidth / s.w, 44 - 0.5) << path;
+                if (strip.is_object() && strip.value("activeInHierarchy", false)) {
+                    double sy = strip["screenRect"][1], sh = strip["screenRect"][3];
+                    EXPECT_TRUE(y + h <= sy + 0.5 || y >= sy + sh - 0.5) << path << " is under the banner";
+                }
+            }
+            EXPECT_GE(seen, 3);
+        }
+}
+
+} // namespace
