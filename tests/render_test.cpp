@@ -229,7 +229,7 @@ TEST(Painter, FlipXAndNegativeScaleMirrorTheSprite) {
     EXPECT_EQ(negSame, n);
 }
 
-TEST(Painter, LetterboxesAndLogsAMissingSpriteOnce) {
+TEST(Painter, FillsATallerScreenAndLogsAMissingSpriteOnce) {
     const std::string missing = "render_test_missing_once";
     std::vector<nlohmann::json> logs;
     journal().observer = [&](const nlohmann::json& e) {
@@ -238,12 +238,12 @@ TEST(Painter, LetterboxesAndLogsAMissingSpriteOnce) {
     };
     Stage s;
     s.sprite(missing, {});
-    Picture tall = s.draw(540, 1200); // a taller screen: bars above and below, half scale
+    Picture tall = s.draw(540, 1200); // a taller screen: no bars, the background to the edges, half scale
     s.draw();
     journal().observer = nullptr;
     expectPixels(tall,
-                 {{270, 50, kBlack},
-                  {270, 1150, kBlack},
+                 {{270, 50, kGreen},
+                  {270, 1150, kGreen},
                   {270, 130, kGreen},
                   {270, 600, kMagenta},
                   {270 + 60, 600, kGreen}},

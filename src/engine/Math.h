@@ -33,8 +33,8 @@ struct Color {
     bool operator==(const Color&) const = default;
 };
 
-// The reference screen every scene is laid out on: portrait, in reference pixels. Windows and
-// screenshots letterbox it; UI coordinates and cameras are measured on it.
+// The reference screen every scene is laid out on: portrait, in reference pixels. Every screen
+// shows it whole and fills the rest (Screen.h); UI coordinates and cameras are measured on it.
 inline constexpr float kScreenW = 1080, kScreenH = 1920;
 
 constexpr float kDegToRad = 3.14159265358979f / 180.0f;

@@ -74,14 +74,10 @@ void RendererSink::quad(const Picture* t, SDL_FRect src, Vec2 p0, Vec2 p1, Vec2 
 
 void RendererSink::draw(const DrawList& l) {
     const Color& bg = l.background;
-    PixelRect v = l.viewport.rect();
-    SDL_Rect view{v.x, v.y, v.w, v.h};
     SDL_RenderSetClipRect(r_, nullptr);
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255); // letterbox bars
-    SDL_RenderClear(r_);
     SDL_SetRenderDrawColor(r_, colorByte(bg.r), colorByte(bg.g), colorByte(bg.b), 255);
-    SDL_RenderFillRect(r_, &view);
+    SDL_RenderClear(r_); // the camera's background over the whole screen: no bars
     uint32_t clip = UINT32_MAX;
     for (const DrawCommand& c : l.commands) {
         if (c.clip != clip) {

@@ -12,7 +12,7 @@ class RendererSink : public PictureStore {
   public:
     explicit RendererSink(SDL_Renderer* r) : r_(r) {}
     ~RendererSink() override { releaseAll(); }
-    // The whole target: the letterbox bars black, the list inside its viewport.
+    // The whole target: the camera's background, then the list.
     void draw(const DrawList& l);
 
   private:

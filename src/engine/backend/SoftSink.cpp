@@ -32,7 +32,7 @@ void SoftSink::quad(const Picture* t, float sx, float sy, float sw, float sh, Ve
     quads_.push_back(q);
 }
 
-// Bars, background, then every quad. A full-screen opaque first picture (a room's backdrop)
+// Background over the whole screen, then every quad. A full-screen opaque first picture (a room's backdrop)
 // makes the background fill pointless, and it is a whole frame of writes.
 void SoftSink::draw(const DrawList& l, const soft::Frame& frame, PixelRect area) {
     PixelRect whole{0, 0, frame.w, frame.h};
@@ -45,8 +45,7 @@ void SoftSink::draw(const DrawList& l, const soft::Frame& frame, PixelRect area)
         Piece p;
         if (piece(l, c, p)) quad(p.p, p.sx, p.sy, p.sw, p.sh, p.p0, p.p1, p.p2, p.color, clip);
     }
-    PixelRect view = l.viewport.rect().intersect(whole);
-    if (!(view.intersect(area) == area)) soft::fill(frame, {area.x, area.y, area.w, area.h}, 0xFF000000u);
+    PixelRect view = l.viewport.target().intersect(whole);
     bool covered = false;
     if (!quads_.empty()) {
         const soft::Quad& q = quads_[0];
@@ -63,7 +62,8 @@ void SoftSink::draw(const DrawList& l, const soft::Frame& frame, PixelRect area)
     PixelRect fillArea = view.intersect(area);
     if (!covered && !fillArea.empty())
         soft::fill(frame, {fillArea.x, fillArea.y, fillArea.w, fillArea.h},
-                   0xFF000000u | uint32_t(colorByte(bg.r)) << 16 | uint32_t(colorByte(bg.g)) << 8 | colorByte(bg.b));
+                   0xFF000000u | uint32_t(colorByte(bg.r)) << 16 | uint32_t(colorByte(bg.g)) << 8 |
+                       colorByte(bg.b));
     // Threads cost more CPU than they save below a megapixel (a window's fire: a third less).
     soft::draw(frame, quads_, area.w * area.h < 1024 * 1024 ? 1 : threads_);
     endFrame();

@@ -1,5 +1,5 @@
-// The window backend: an SDL window showing the reference screen letterboxed into
-// any window size, mouse and touch as pointer events in reference pixels, sounds through
+// The window backend: an SDL window laid out at its own shape (the reference frame whole, the
+// rest of the window filled), mouse and touch as pointer events in reference pixels, sounds through
 // SDL2_mixer, and the frame loop that paces the runner's fixed steps to real time.
 //
 // A frame whose draw list draws what the window already shows is not presented. Two ways to
