@@ -1,5 +1,5 @@
 // The page around the game: loads and checks the game's files, starts it with the query's
-// options (scene, seed, script, autoplay), keeps the stores in IndexedDB, stops the clock
+// options (scene, seed, lang, script, ads-config, consent-config, autoplay), keeps the stores in IndexedDB, stops the clock
 // and the sound while the tab is hidden, registers the service worker, and offers
 // window.pairtales to tests. Every failure ends as a message on the page, never a blank canvas.
 "use strict";
@@ -10,6 +10,12 @@
   const messageBox = document.getElementById("message");
   const noticeBox = document.getElementById("notice");
   const STORE_PREFIX = "pairtales:file:";
+  // The query's options the game takes, as its command-line options of the same names: words
+  // as they stand, flags when "1", files fetched from their address into the virtual file
+  // system. Nothing else of the query reaches the game.
+  const QUERY_WORDS = ["scene", "seed", "lang"];
+  const QUERY_FLAGS = ["autoplay"];
+  const QUERY_FILES = { script: "/tmp/script.txt", "ads-config": "/tmp/ads-config.json", "consent-config": "/tmp/consent-config.json" };
 
   let resolveReady, rejectReady;
   const ready = new Promise((resolve, reject) => {
@@ -253,16 +259,21 @@
           throw new Error("The game's file list site.json is damaged.");
         }
       });
-    const scriptUrl = query.get("script");
+    const files = Object.entries(QUERY_FILES)
+      .filter(([name]) => query.get(name))
+      .map(([name, path]) => {
+        const url = query.get(name);
+        return fetchOk(url, "the " + name + " " + url).then((r) => r.text()).then((text) => ({ name, path, text }));
+      });
     const compiled = fetchChecked("pairtales.wasm", listed).then((bytes) => WebAssembly.compile(bytes));
     const loads = [
       fetchChecked("pairtales.data", listed),
       fetchChecked("data.js", listed),
       fetchChecked("pairtales.js", listed),
-      scriptUrl ? fetchOk(scriptUrl, "the script " + scriptUrl).then((r) => r.text()) : Promise.resolve(""),
       compiled,
+      Promise.all(files),
     ];
-    const [data, dataJs, gameJs, script, wasm] = await Promise.all([...loads, store.open()]);
+    const [data, dataJs, gameJs, wasm, fetched] = await Promise.all([...loads, store.open()]);
     window.Module = {
       canvas,
       instantiateWasm: (imports, receive) => {
@@ -287,18 +298,20 @@
       onAbort: (what) => fatal("The game stopped: " + what),
       onRuntimeInitialized: () => {
         performance.mark("pairtales:runtime");
-        const scriptFile = script ? "/tmp/script.txt" : "";
-        if (script) Module.FS.writeFile(scriptFile, script);
+        const args = [];
+        for (const name of QUERY_WORDS) if (query.get(name)) args.push("--" + name, query.get(name));
+        for (const { name, path, text } of fetched) {
+          Module.FS.writeFile(path, text);
+          args.push("--" + name, path);
+        }
+        for (const name of QUERY_FLAGS) if (query.get(name) === "1") args.push("--" + name);
         started = true;
         performance.mark("pairtales:start");
-        // The language: ?lang= forces one; else the browser's list, first one we have.
+        // The browser's languages (the first one we have, unless ?lang= forces one) and its
+        // reduced-motion setting.
         const reduced = window.matchMedia && matchMedia("(prefers-reduced-motion: reduce)").matches;
-        call("pt_web_start", "number", ["string", "string", "string", "number", "string", "string", "number"], [
-          query.get("scene") || "",
-          query.get("seed") || "",
-          scriptFile,
-          query.get("autoplay") === "1" ? 1 : 0,
-          query.get("lang") || "",
+        call("pt_web_start", "number", ["string", "string", "number"], [
+          JSON.stringify(args),
           (navigator.languages || [navigator.language || ""]).join(","),
           reduced ? 1 : 0,
         ]);

@@ -288,6 +288,43 @@ const tests = [
     },
   },
   {
+    name: "start-up errors: the desktop's bad input, the desktop's status and words",
+    async run(browser, base) {
+      const table = JSON.parse(fs.readFileSync(path.join(root, "tests/data/startup_errors.json"), "utf8"));
+      // Where the page puts the files it fetched for those options (page.js).
+      const placed = { script: "/tmp/script.txt", "ads-config": "/tmp/ads-config.json", "consent-config": "/tmp/consent-config.json" };
+      for (const c of table.cases) {
+        const query = new URLSearchParams();
+        for (let i = 0; i < (c.options || []).length; i++) {
+          const name = c.options[i].replace(/^--/, "");
+          if (c.options[i + 1] === undefined || c.options[i + 1].startsWith("--")) query.set(name, "1");
+          else query.set(name, c.options[++i]);
+        }
+        const routes = [];
+        let says = c.says;
+        for (const [name, text] of Object.entries(c.files || {})) {
+          query.set(name, "case-" + name);
+          routes.push(["**/case-" + name, { status: 200, body: text }]);
+          says = says.replaceAll("{" + name + "}", placed[name]);
+        }
+        const page = await phonePage(browser, { routes });
+        const context = page.context();
+        await page.goto(base + "?" + query);
+        const done = await (await until(page, () => window.pairtales.finished())).jsonValue();
+        check(done.status === c.status, c.what + ": status " + done.status + ": " + done.report);
+        check(done.report.startsWith(says), c.what + ": the game said: " + done.report);
+        const line = (c.status === 2 ? "pairtales: " : "") + says;
+        check(page.logs.some((l) => l.includes(line)), c.what + ": the console did not say: " + line);
+        if (c.status === 2) {
+          await until(page, () => !document.getElementById("message").hidden);
+          const text = await page.locator("#message").textContent();
+          check(text.startsWith(says), c.what + ": the page says: " + text);
+        }
+        await context.close();
+      }
+    },
+  },
+  {
     name: "bad files: a damaged or missing file is a message on the page",
     async run(browser, base) {
       for (const [file, answer, says] of [

@@ -4,24 +4,18 @@
 // time that is due. While the tab is hidden no step runs, so time, stories and sounds stand
 // still. The test interface of the page (window.pairtales) reads the journal, the dump, the
 // preferences and screen points through the pt_web_* functions here.
-// Depends on the engine, the game, the autoplay bot, the scenario scripts, emscripten and
+// Depends on the app's start-up (the same steps as the desktop's main), emscripten and
 // web/src/pairtales.js.
 #include "WebStorage.h"
-#include "app/Autoplay.h"
 #include "app/Options.h"
 #include "app/Scenario.h"
-#include "engine/Backend.h"
+#include "app/Startup.h"
 #include "engine/Components.h"
+#include "engine/DataFolder.h"
 #include "engine/DrawList.h"
 #include "engine/Journal.h"
-#include "engine/Registry.h"
 #include "engine/Strings.h"
 #include "engine/backend/WindowBackend.h"
-#include "game/GameTypes.h"
-#include "game/core/KeyboardFocus.h"
-#include "game/core/Language.h"
-#include "platform/AdMediation.h"
-#include "platform/ConsentService.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -31,9 +25,9 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <sstream>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace pt;
 
@@ -46,15 +40,11 @@ void pt_js_finished(int status, const char* report);
 
 namespace {
 
-constexpr int kFps = 60;
 constexpr int kMaxStepsPerFrame = 4; // a slow frame catches up this far, then time slips
 
 struct WebGame {
-    World world;
-    std::unique_ptr<Backend> backend;
-    std::unique_ptr<Autoplay> bot;
+    std::unique_ptr<Startup> start;
     std::unique_ptr<Runner> runner;
-    std::unique_ptr<KeyboardFocus> focus;
     std::string journal; // JSON lines, as --journal writes them
     double last = -1;    // time of the previous animation frame, seconds
     double owed = 0;     // real time not yet stepped
@@ -71,16 +61,41 @@ void finish(int status, const std::string& report) {
     pt_js_finished(status, report.c_str());
 }
 
+// A fault of the game itself (no input of the page's makes it): the page says it and stops.
 void fatal(const std::string& message) {
     game->over = true;
     std::cerr << "pairtales: " << message << "\n";
     pt_js_fatal(message.c_str());
 }
 
+// The exception being handled ends the run as on the desktop: the same line on the console,
+// the same status; a start-up that fails says why on the page too. Returns the status.
+int fail(bool starting) {
+    auto failure = failureOf(std::current_exception());
+    if (!failure) {
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            fatal(e.what());
+        } catch (...) {
+            fatal("the game stopped");
+        }
+        return 2;
+    }
+    std::cerr << failure->line << "\n";
+    finish(failure->status, failure->message);
+    if (starting) pt_js_fatal(failure->message.c_str());
+    return failure->status;
+}
+
+World* liveWorld() {
+    return game && game->start && game->start->hasWorld() ? &game->start->world() : nullptr;
+}
+
 // Runs the steps that are due, then tells the page once that the first frame is drawn.
 EM_BOOL onAnimationFrame(double nowMs, void*) {
     if (!game || game->over) return EM_FALSE;
-    double now = nowMs / 1000, dt = 1.0 / kFps;
+    double now = nowMs / 1000, dt = 1.0 / game->start->options().fps;
     if (game->hidden) {
         game->last = -1;
         return EM_TRUE;
@@ -93,7 +108,7 @@ EM_BOOL onAnimationFrame(double nowMs, void*) {
     if (game->owed > kMaxStepsPerFrame * dt) game->owed = kMaxStepsPerFrame * dt;
     try {
         // The browser shows one picture an animation frame: the steps before the last draw none.
-        auto* window = dynamic_cast<WindowBackend*>(game->backend.get());
+        auto* window = dynamic_cast<WindowBackend*>(game->start->backend());
         int due = 0;
         for (double o = game->owed; due < kMaxStepsPerFrame && o >= dt * 0.999; o -= dt)
             ++due;
@@ -101,27 +116,15 @@ EM_BOOL onAnimationFrame(double nowMs, void*) {
             game->owed -= dt;
             if (window) window->holdPictures(i + 1 < due);
             if (!game->runner->frame()) {
-                std::ostringstream table;
-                int status = 0;
-                if (game->bot) {
-                    game->bot->printTable(table);
-                    status = game->bot->succeeded() ? 0 : 1;
-                }
-                std::cout << table.str() << std::flush;
-                finish(status, table.str());
+                std::ostringstream report;
+                int status = game->start->finish(0, report);
+                std::cout << report.str() << std::flush;
+                finish(status, report.str());
                 return EM_FALSE;
             }
         }
-    } catch (const ExpectFailed& e) {
-        std::cerr << e.what() << "\n";
-        finish(1, e.what());
-        return EM_FALSE;
-    } catch (const InputError& e) {
-        std::cerr << "pairtales: " << e.what() << "\n";
-        finish(2, e.what());
-        return EM_FALSE;
-    } catch (const std::exception& e) {
-        fatal(e.what());
+    } catch (...) {
+        fail(false);
         return EM_FALSE;
     }
     if (!game->shown) {
@@ -131,9 +134,9 @@ EM_BOOL onAnimationFrame(double nowMs, void*) {
     return EM_TRUE;
 }
 
-Object* findObject(const std::string& path) {
-    if (!path.empty() && path[0] == '/') return game->world.findPath(path);
-    auto found = game->world.findByName(path);
+Object* findObject(World& w, const std::string& path) {
+    if (!path.empty() && path[0] == '/') return w.findPath(path);
+    auto found = w.findByName(path);
     return found.size() == 1 ? found[0] : nullptr;
 }
 
@@ -141,68 +144,61 @@ Object* findObject(const std::string& path) {
 
 extern "C" {
 
-// Starts the game. scene: empty for the first of the build list; seed: empty for the clock;
-// script: a file in the virtual file system or empty; autoplay: the bot plays every level;
-// lang: a language forced (?lang=) or empty; browserLanguages: navigator.languages, comma-separated;
-// reducedMotion: the browser's prefers-reduced-motion.
-// Returns 0, or 2 with the reason shown on the page.
-EMSCRIPTEN_KEEPALIVE int pt_web_start(const char* scene, const char* seed, const char* script, int autoplay,
-                                      const char* lang, const char* browserLanguages, int reducedMotion) {
+// Starts the game. args: the command line after the program's name as a JSON array of strings
+// (the page makes it from its query: --scene, --seed, --lang, --script and the stand-ins'
+// configurations as files in the virtual file system, --autoplay); browserLanguages:
+// navigator.languages, comma-separated (the system's language, as LANG is on the desktop);
+// reducedMotion: the browser's prefers-reduced-motion. Returns 0, or the exit status the
+// desktop gives the same command line, with the reason shown on the page.
+EMSCRIPTEN_KEEPALIVE int pt_web_start(const char* args, const char* browserLanguages, int reducedMotion) {
+    settleProcess();
     game = new WebGame();
     // Emscripten starts with a umask of 0777, which would make every file the stores write
     // unreadable to the page itself; a desktop's usual one instead.
     ::umask(022);
     setDataFolder("/assets"); // where the page mounts the data package
-    RunOptions run;
-    run.fps = kFps;
+    journal().observer = [](const nlohmann::json& j) {
+        game->journal += j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        game->journal += '\n';
+    };
     try {
-        std::optional<Script> scenario;
-        if (*script) scenario = Script::load(script);
-        journal().observer = [](const nlohmann::json& j) {
-            game->journal += j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-            game->journal += '\n';
-        };
-        registerEngineTypes();
-        registerGameTypes();
-        std::string err;
-        game->backend = makeBackend(false, err);
-        if (!game->backend) throw InputError(err);
-        World& world = game->world;
-        world.backend = game->backend.get();
-        world.seed = *seed ? readSeed(seed, "seed") : uint64_t(emscripten_get_now() * 1000);
-        world.rng.seed(world.seed);
-        journal().write("run", {{"seed", world.seed}, {"fps", kFps}, {"headless", false}});
-        // A bot never plays on the player's own progress: it gets a folder that is not stored.
-        std::string prefsFile = autoplay ? "/tmp/bot/prefs.json" : Prefs::defaultPath();
-        auto dir = std::filesystem::path(prefsFile).parent_path();
-        webStorageRestore(dir.string(), !autoplay);
-        world.prefs.open(prefsFile);
-        AdMediation::Instance().configure("", (dir / "ads-sdk.json").string());
-        ConsentService::Instance().configure("", (dir / "consent-sdk.json").string());
-        CameraShake::reducedMotion = reducedMotion != 0 || world.prefs.getInt("ReducedMotion") == 1;
+        std::vector<std::string> words{"pairtales"};
+        nlohmann::json list = nlohmann::json::parse(args, nullptr, false);
+        if (!list.is_array()) throw InputError("the page's command line is not a list");
+        for (const auto& w : list) {
+            if (!w.is_string()) throw InputError("the page's command line is not a list of words");
+            words.push_back(w.get<std::string>());
+        }
+        std::vector<const char*> argv;
+        for (const auto& w : words)
+            argv.push_back(w.c_str());
+        game->start = std::make_unique<Startup>(parseArgs(int(argv.size()), argv.data()));
+        Startup& start = *game->start;
+        start.readScript();
+        start.findData();
+        Startup::registerTypes();
+        start.openBackend();
+        start.seed(uint64_t(emscripten_get_now() * 1000));
+        // The stored files come back before anything opens them; a bot's are not kept.
+        start.preferences(
+            [](const std::filesystem::path& dir, bool kept) { webStorageRestore(dir.string(), kept); });
+        start.standIns();
+        CameraShake::reducedMotion = CameraShake::reducedMotion || reducedMotion != 0;
+        // The system's language is the browser's first that we have.
         std::string fromBrowser;
         for (std::string list = browserLanguages; fromBrowser.empty() && !list.empty();) {
             size_t comma = list.find(',');
             fromBrowser = strings().match(list.substr(0, comma));
             list = comma == std::string::npos ? "" : list.substr(comma + 1);
         }
-        if (!startLanguage(world, lang, fromBrowser.empty() ? "en" : fromBrowser))
-            throw InputError(std::string("unknown language '") + lang + "' (one of " + languageCodes() + ")");
-        game->focus = std::make_unique<KeyboardFocus>(world);
-        world.afterInput = [] { game->focus->frame(); };
-        world.loadBuildList(assetPath("scenes/build.json"));
-        std::string first = *scene ? scene : world.buildList().at(0);
-        if (world.buildIndexOf(first) < 0) throw InputError("unknown scene '" + first + "'");
-        world.loadNow(first);
-        if (scenario) run.steps = scriptSteps(world, std::move(*scenario), kFps);
-        if (autoplay) {
-            game->bot = std::make_unique<Autoplay>(world);
-            run.driver = [] { return game->bot->drive(); };
-        }
-        game->runner = std::make_unique<Runner>(world, std::move(run));
-    } catch (const std::exception& e) {
-        fatal(e.what());
-        return 2;
+        start.language(fromBrowser.empty() ? "en" : fromBrowser);
+        start.buildList();
+        start.firstScene();
+        start.script();
+        start.bot();
+        game->runner = std::make_unique<Runner>(start.world(), start.run());
+    } catch (...) {
+        return fail(true);
     }
     emscripten_request_animation_frame_loop(onAnimationFrame, nullptr);
     return 0;
@@ -220,20 +216,20 @@ EMSCRIPTEN_KEEPALIVE const char* pt_web_journal() {
 
 // The state dump, JSON.
 EMSCRIPTEN_KEEPALIVE const char* pt_web_dump() {
-    reply = game ? game->world.dump().dump() : "null";
+    reply = liveWorld() ? liveWorld()->dump().dump() : "null";
     return reply.c_str();
 }
 
 // The game's preferences, a JSON object.
 EMSCRIPTEN_KEEPALIVE const char* pt_web_prefs() {
-    reply = game ? nlohmann::json(game->world.prefs.all()).dump() : "{}";
+    reply = liveWorld() ? nlohmann::json(liveWorld()->prefs.all()).dump() : "{}";
     return reply.c_str();
 }
 
 // The centre of an object in pixels of the canvas ("[x,y]"), or "null" when there is no such
 // object; the page turns them into CSS pixels.
 EMSCRIPTEN_KEEPALIVE const char* pt_web_screen_point(const char* path) {
-    Object* o = game ? findObject(path) : nullptr;
+    Object* o = liveWorld() ? findObject(*liveWorld(), path) : nullptr;
     if (!o) return "null";
     int w = 0, h = 0;
     emscripten_get_canvas_element_size("#canvas", &w, &h);

@@ -20,12 +20,6 @@
 namespace pt {
 
 PictureStore::PictureStore() {
-#ifdef __GLIBC__
-    // Pictures come and go with scenes: a fixed threshold keeps every large one in memory of its
-    // own, given back when it is freed (glibc's moving threshold put them in the heap after the
-    // first free, where a tour of the levels left a third more memory behind).
-    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-#endif
     ttf_ = TTF_Init() == 0;
     if (!ttf_) logError(std::string("cannot start the font renderer: ") + TTF_GetError());
 }
