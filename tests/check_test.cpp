@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -105,7 +106,13 @@ json level(float buttonY, float handY) {
 TEST(ContentCheck, OurOwnScenesAreClean) {
     auto r = check(PT_DATA_DIR);
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, "");
+    // One line, naming what was looked at: every scene of the build list.
+    std::ifstream in(fs::path(PT_DATA_DIR) / "scenes/build.json");
+    size_t scenes = json::parse(in).size();
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("checked " + std::to_string(scenes) +
+                                                   " scenes of the build list, [1-9][0-9]* templates, [1-9][0-9]* "
+                                                   "clips and the links: clean\n")))
+        << r.out;
 }
 
 TEST(ContentCheck, EachKindOfProblemIsOneLineNamingFileAndPath) {

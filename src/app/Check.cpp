@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -516,9 +517,13 @@ int runCheck(std::ostream& out) {
 
     // Every file first: one that does not parse is told here, and its scenes are skipped.
     std::error_code ec;
+    std::map<std::string, int> files; // templates and clips read
     for (const char* dir : {"templates", "clips"})
         for (auto& e : fs::directory_iterator(assetPath(dir), ec))
-            if (e.path().extension() == ".json") parses(e.path().string(), rep);
+            if (e.path().extension() == ".json") {
+                parses(e.path().string(), rep);
+                ++files[dir];
+            }
     try {
         for (auto& line : linkProblems())
             rep.problem(linksFile(), line.substr(0, line.find(": ")), line.substr(line.find(": ") + 2));
@@ -577,6 +582,10 @@ int runCheck(std::ostream& out) {
     checkShapes(rep, scenes, buildFile, scratch);
     AdMediation::Instance().reset();
     fs::remove_all(scratch, ec);
+    // The last line says what was looked at and what came of it.
+    out << "checked " << scenes.size() << " scenes of the build list, " << files["templates"] << " templates, "
+        << files["clips"] << " clips and the links: "
+        << (rep.broken ? "files that do not parse" : rep.problems ? "problems found" : "clean") << "\n";
     return rep.broken ? 2 : rep.problems ? 1 : 0;
 }
 
