@@ -149,7 +149,10 @@ TEST(WindowEnd, AHangUpAndALostDisplayStillWriteTheDump) {
         if (x.pid < 0) GTEST_SKIP() << "no Xvfb, or no free display of :51 to :59";
         Outputs o;
         Child c({"--scene", "Level0", "--prefs", o.prefs, "--journal", o.journal, "--dump", o.dump},
-                o.dir / "err.txt", {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy"});
+                o.dir / "err.txt",
+                // X11's D-Bus keeps a buffer to the end of the process: not ours to free
+                {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy",
+                 "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         if (lose)
             x.stop();
