@@ -197,8 +197,9 @@ TEST(HostileData, NamesThatLeaveTheDataFolderAreRefusedAndReported) {
 // a sprite index replaced by /dev/zero is not read, templates that fan out stop at a limit.
 TEST(HostileData, SmallFilesThatWouldTakeHugeMemoryAreRefusedAndSaid) {
     DataCopy d;
-    // A PNG signature and an IHDR chunk declaring 30000 x 30000, then nothing.
-    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x75\x30\0\0\x75\x30\x08\x06\0\0\0", 33);
+    // A PNG signature and an IHDR chunk declaring 30000 x 30000 (its CRC left zero), then nothing.
+    static const char header[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x75\x30\0\0\x75\x30\x08\x06\0\0\0";
+    std::string png = std::string(header, sizeof header - 1) + std::string(4, '\0');
     d.write("sprites/bg_room.png", png);
     fs::create_symlink("/dev/zero", d.replace("sprites/index.txt"));
     fs::path shot = d.root.string() + "-shot.png";
