@@ -88,7 +88,7 @@ async function pictureStats(page) {
     const d = g.getImageData(0, 0, c.width, c.height).data;
     const colours = new Set();
     let bars = 0, barPixels = 0;
-    const barRows = Math.floor(c.height * 0.05); // the letterbox bars above the portrait screen
+    const barRows = Math.floor(c.height * 0.05); // the top strip, where letterbox bars used to be
     for (let y = 0; y < c.height; y += 4)
       for (let x = 0; x < c.width; x += 4) {
         const i = (y * c.width + x) * 4;
@@ -185,7 +185,7 @@ const tests = [
     },
   },
   {
-    name: "picture: the canvas shows the level, letterboxed, at the device's pixels",
+    name: "picture: the canvas shows the level, filling the screen, at the device's pixels",
     async run(browser, base) {
       const page = await phonePage(browser);
       const context = page.context();
@@ -195,7 +195,7 @@ const tests = [
       check(size[0] === 390 * 3 && size[1] === 844 * 3, "canvas backing store is " + size + ", not 1170,2532");
       const s = await pictureStats(page);
       check(s.colours > 200, "the canvas shows only " + s.colours + " colours");
-      check(s.darkTop > 0.95, "no letterbox bar above the portrait screen (" + s.darkTop + " dark)");
+      check(s.darkTop < 0.05, "a dark bar above the tall screen (" + s.darkTop + " dark): it should be filled");
       await context.close();
     },
   },
