@@ -9,7 +9,7 @@ import fs from "node:fs";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
-import { root, serve } from "./lib.mjs";
+import { executable, pictureStats, root, serve } from "./lib.mjs";
 
 const LEVEL0 = "/LevelCanvas/selectionpanel/";
 const SHOWER = LEVEL0 + "Button2/Shower";
@@ -23,14 +23,6 @@ function check(ok, what) {
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-function which(name) {
-  try {
-    return execFileSync("sh", ["-c", 'command -v "$1"', "sh", name]).toString().trim();
-  } catch {
-    return "";
-  }
-}
-
 async function freePort() {
   const s = net.createServer();
   await new Promise((r) => s.listen(0, "127.0.0.1", r));
@@ -43,8 +35,7 @@ async function freePort() {
 
 async function firefox() {
   const { default: puppeteer } = await import("puppeteer-core");
-  const executablePath = which("firefox-esr") || which("firefox");
-  if (!executablePath) throw new Error("firefox-esr is not on PATH (Debian package firefox-esr)");
+  const executablePath = executable(["firefox-esr", "firefox"], "firefox-esr");
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "pairtales-firefox-"));
   const browser = await puppeteer.launch({
     browser: "firefox",
@@ -100,8 +91,7 @@ async function xvfb() {
 }
 
 async function webkit() {
-  const driverPath = which("WebKitWebDriver");
-  if (!driverPath) throw new Error("WebKitWebDriver is not on PATH (Debian package webkit2gtk-driver)");
+  const driverPath = executable(["WebKitWebDriver"], "webkit2gtk-driver");
   const binary = miniBrowser();
   const x = await xvfb();
   const port = await freePort();
@@ -200,24 +190,6 @@ async function clickObject(b, objectPath) {
   await b.click(p.x, p.y);
 }
 
-// Distinct colours of a screenshot, counted in the page (every engine decodes PNG).
-function colours(b, png) {
-  return b.evaluate(async (b64) => {
-    const img = new Image();
-    img.src = "data:image/png;base64," + b64;
-    await img.decode();
-    const c = document.createElement("canvas");
-    c.width = img.width;
-    c.height = img.height;
-    const g = c.getContext("2d");
-    g.drawImage(img, 0, 0);
-    const d = g.getImageData(0, 0, c.width, c.height).data;
-    const seen = new Set();
-    for (let i = 0; i < d.length; i += 16) seen.add(((d[i] >> 3) << 10) | ((d[i + 1] >> 3) << 5) | (d[i + 2] >> 3));
-    return seen.size;
-  }, png.toString("base64"));
-}
-
 async function errorLines(b) {
   const journal = await b.evaluate(() =>
     window.pairtales.journal().filter((j) => j.event === "log" && j.level === "error").map((j) => j.text)
@@ -247,7 +219,7 @@ async function play(b, base) {
   );
   steps.push(renderer || "no renderer line");
   await step("picture", async () => {
-    const n = await colours(b, await b.screenshot());
+    const n = (await pictureStats((fn, arg) => b.evaluate(fn, arg), await b.screenshot())).colours;
     check(n > 200, b.name + ": the screenshot shows only " + n + " colours");
   });
   await step("errors", async () => {

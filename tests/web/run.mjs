@@ -6,7 +6,7 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { PHONE, launch, root, serve } from "./lib.mjs";
+import { PHONE, launch, pictureStats, root, serve } from "./lib.mjs";
 import { storeTests } from "./stores.mjs";
 
 const site = path.resolve(process.argv[2] || path.join(root, "build-web/site"));
@@ -71,35 +71,6 @@ async function settingsFlags(page) {
     const gm = window.pairtales.dump().objects.find((o) => o.path === "/Manager").components.find((c) => c.type === "GameManager");
     return { sound: gm.isSound, music: gm.isMusic };
   });
-}
-
-// Distinct colours and spread of the canvas's picture: a blank or one-colour canvas fails.
-async function pictureStats(page) {
-  const png = await page.locator("#canvas").screenshot();
-  return page.evaluate(async (b64) => {
-    const img = new Image();
-    img.src = "data:image/png;base64," + b64;
-    await img.decode();
-    const c = document.createElement("canvas");
-    c.width = img.width;
-    c.height = img.height;
-    const g = c.getContext("2d");
-    g.drawImage(img, 0, 0);
-    const d = g.getImageData(0, 0, c.width, c.height).data;
-    const colours = new Set();
-    let bars = 0, barPixels = 0;
-    const barRows = Math.floor(c.height * 0.05); // the top strip, where letterbox bars used to be
-    for (let y = 0; y < c.height; y += 4)
-      for (let x = 0; x < c.width; x += 4) {
-        const i = (y * c.width + x) * 4;
-        colours.add((d[i] >> 3) << 10 | (d[i + 1] >> 3) << 5 | (d[i + 2] >> 3));
-        if (y < barRows) {
-          barPixels++;
-          if (d[i] + d[i + 1] + d[i + 2] < 30) bars++;
-        }
-      }
-    return { width: c.width, height: c.height, colours: colours.size, darkTop: bars / Math.max(1, barPixels) };
-  }, png.toString("base64"));
 }
 
 const tests = [
@@ -193,7 +164,7 @@ const tests = [
       await until(page, () => window.pairtales.dump().time > 1);
       const size = await page.evaluate(() => [canvas.width, canvas.height]);
       check(size[0] === 390 * 3 && size[1] === 844 * 3, "canvas backing store is " + size + ", not 1170,2532");
-      const s = await pictureStats(page);
+      const s = await pictureStats((fn, arg) => page.evaluate(fn, arg), await page.locator("#canvas").screenshot());
       check(s.colours > 200, "the canvas shows only " + s.colours + " colours");
       check(s.darkTop < 0.05, "a dark bar above the tall screen (" + s.darkTop + " dark): it should be filled");
       await context.close();

@@ -1,12 +1,11 @@
 // Browser tests of the stores: saves that are on the disk when the page says so, two pages of one
 // origin that add up their progress, a corrupt store set aside once, a store too large to read
 // set aside instead of stopping the game. run.mjs hands in its helpers.
-import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
-import { PHONE } from "./lib.mjs";
+import { PHONE, chromiumPath } from "./lib.mjs";
 
 const DIR = "/home/web_user/.local/share/pairtales/";
 const KEY = "pairtales:file:" + DIR;
@@ -58,9 +57,7 @@ export function storeTests({ check, start, until, tapObject, solveLevel0, SHOWER
     {
       name: "stores: a save the page says is stored survives the browser being killed",
       async run(browser, base) {
-        const executablePath = execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"])
-          .toString()
-          .trim();
+        const executablePath = chromiumPath();
         const profile = fs.mkdtempSync(path.join(os.tmpdir(), "pt-web-profile-"));
         const open = () =>
           chromium.launchPersistentContext(profile, { executablePath, args: ["--no-sandbox"], ...PHONE });
