@@ -475,10 +475,25 @@ void checkTables(Report& rep, OffscreenFrame& text) {
     }
 }
 
+// Loads scene `name` into `w` as a fresh start would: on `backend`'s screen, with new preferences
+// and advert settings in the scratch folder, and one step taken (starts run: a level fills the
+// manager's title banner). A scene that cannot be built throws SceneError.
+void loadScratch(World& w, Backend* backend, const fs::path& scratch, const std::string& buildFile,
+                 const std::string& name) {
+    std::error_code ec;
+    w.backend = backend;
+    w.refreshScreen();
+    fs::remove(scratch / "prefs.json", ec);
+    w.prefs.open((scratch / "prefs.json").string());
+    AdMediation::Instance().configure("", (scratch / "ads-sdk.json").string());
+    w.loadBuildList(buildFile);
+    w.loadNow(name);
+    w.step(1.0 / 60);
+}
+
 // Every scene laid out at each shape of today's screens: what can be pressed and read there.
 void checkShapes(Report& rep, const std::vector<std::string>& scenes, const std::string& buildFile,
                  const fs::path& scratch) {
-    std::error_code ec;
     for (const CheckShape& shape : kCheckShapes) {
         std::string err;
         auto backend = makeBackend(true, err, shape.w, shape.h);
@@ -487,15 +502,8 @@ void checkShapes(Report& rep, const std::vector<std::string>& scenes, const std:
             nlohmann::json sj;
             if (!parses(file, rep, &sj)) continue;
             World w;
-            w.backend = backend.get();
-            w.refreshScreen();
-            fs::remove(scratch / "prefs.json", ec);
-            w.prefs.open((scratch / "prefs.json").string());
-            AdMediation::Instance().configure("", (scratch / "ads-sdk.json").string());
-            w.loadBuildList(buildFile);
             try {
-                w.loadNow(name);
-                w.step(1.0 / 60);
+                loadScratch(w, backend.get(), scratch, buildFile, name);
             } catch (const SceneError&) {
                 continue; // told by the first pass
             }
@@ -561,14 +569,8 @@ int runCheck(std::ostream& out) {
             nlohmann::json sj;
             if (!parses(file, rep, &sj)) continue;
             World w;
-            w.backend = backend.get();
-            fs::remove(scratch / "prefs.json", ec);
-            w.prefs.open((scratch / "prefs.json").string());
-            AdMediation::Instance().configure("", (scratch / "ads-sdk.json").string());
-            w.loadBuildList(buildFile);
             try {
-                w.loadNow(name);
-                w.step(1.0 / 60); // starts run: the level fills the manager's title banner
+                loadScratch(w, backend.get(), scratch, buildFile, name);
             } catch (const SceneError& e) {
                 std::string what = e.what();
                 if (what.rfind(file + ": ", 0) == 0) what = what.substr(file.size() + 2);
@@ -583,9 +585,12 @@ int runCheck(std::ostream& out) {
     AdMediation::Instance().reset();
     fs::remove_all(scratch, ec);
     // The last line says what was looked at and what came of it.
-    out << "checked " << scenes.size() << " scenes of the build list, " << files["templates"] << " templates, "
-        << files["clips"] << " clips and the links: "
-        << (rep.broken ? "files that do not parse" : rep.problems ? "problems found" : "clean") << "\n";
+    out << "checked " << scenes.size() << " scenes of the build list, " << files["templates"]
+        << " templates, " << files["clips"] << " clips and the links: "
+        << (rep.broken     ? "files that do not parse"
+            : rep.problems ? "problems found"
+                           : "clean")
+        << "\n";
     return rep.broken ? 2 : rep.problems ? 1 : 0;
 }
 
