@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace pt {
 
@@ -30,6 +33,16 @@ static bool soundLikely() {
 #endif
 }
 
+// The window sleeps while nothing is due; a sound that ends wakes it, so that the device can
+// be let rest. Called on the mixing thread (or inside a halt); pushing an event is safe there.
+static Uint32 soundEndedEvent = 0;
+static void onChannelDone(int) {
+    if (soundEndedEvent == 0) return;
+    SDL_Event e{};
+    e.type = soundEndedEvent;
+    SDL_PushEvent(&e);
+}
+
 Audio::Audio() {
     if (!soundLikely()) {
         logWarning("no audio device found; playing silently");
@@ -39,22 +52,55 @@ Audio::Audio() {
         logWarning(std::string("no audio device (") + SDL_GetError() + "); playing silently");
         return;
     }
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    if (soundEndedEvent == 0) {
+        Uint32 t = SDL_RegisterEvents(1);
+        soundEndedEvent = t == Uint32(-1) ? 0 : t;
+    }
+    if (!wake()) {
         logWarning(std::string("cannot open the audio device (") + Mix_GetError() + "); playing silently");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
     Mix_QuerySpec(&frequency_, &format_, &channels_);
     open_ = true;
-    owners_.resize(size_t(std::max(0, Mix_AllocateChannels(-1))));
+    quietSince_ = Clock::now();
 }
 
 Audio::~Audio() {
     if (!open_) return;
-    Mix_HaltChannel(-1);
+    if (awake_) Mix_HaltChannel(-1);
     freeClips(false);
-    Mix_CloseAudio();
+    rest();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool Audio::wake() {
+    if (awake_) return true;
+    // Exactly this format, whatever the hardware takes (SDL converts): the clips loaded before
+    // a rest stay playable after it.
+    if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 1, 1024, nullptr, 0) != 0) return false;
+    awake_ = true;
+    Mix_ChannelFinished(onChannelDone);
+    // A fresh device has the mixer's few channels, none of them ours.
+    int n = Mix_AllocateChannels(int(std::max<size_t>(owners_.size(), 8)));
+    owners_.assign(size_t(std::max(0, n)), nullptr);
+    return true;
+}
+
+void Audio::rest() {
+    if (!awake_) return;
+    Mix_ChannelFinished(nullptr);
+    Mix_CloseAudio();
+    awake_ = false;
+    quietSince_ = {};
+}
+
+Audio::Clock::time_point Audio::restAt() const {
+#ifdef __EMSCRIPTEN__
+    return Clock::time_point::max();
+#else
+    return awake_ && quietSince_ != Clock::time_point{} ? quietSince_ + kRestAfter : Clock::time_point::max();
+#endif
 }
 
 // A copy of a 16-bit chunk played faster or slower: linear interpolation between frames.
@@ -147,6 +193,14 @@ static int mixVolume(float v) {
 
 void Audio::play(AudioSource& s) {
     if (!open_) return;
+    sceneChanged(s.world()); // the scene before's clips go before this one's load
+    if (!wake()) {
+        logWarning(std::string("cannot open the audio device again (") + Mix_GetError() +
+                   "); playing silently");
+        open_ = false;
+        return;
+    }
+    quietSince_ = {};
     Mix_Chunk* c = chunk(s.clip, s.pitch);
     if (!c) return;
     int ch = channelFor(s);
@@ -157,16 +211,16 @@ void Audio::play(AudioSource& s) {
 }
 
 void Audio::stop(AudioSource& s) {
-    if (int ch = open_ ? ownedChannel(s) : -1; ch >= 0) Mix_HaltChannel(ch);
+    if (int ch = awake_ ? ownedChannel(s) : -1; ch >= 0) Mix_HaltChannel(ch);
 }
 
 void Audio::pause(AudioSource& s) {
-    if (int ch = open_ ? ownedChannel(s) : -1; ch >= 0) Mix_Pause(ch);
+    if (int ch = awake_ ? ownedChannel(s) : -1; ch >= 0) Mix_Pause(ch);
 }
 
 void Audio::freeClips(bool keepPlaying) {
     std::set<Mix_Chunk*> playing, freed;
-    if (keepPlaying)
+    if (keepPlaying && awake_)
         for (int ch = 0; ch < int(owners_.size()); ++ch)
             if (Mix_Playing(ch)) playing.insert(Mix_GetChunk(ch));
     for (auto it = chunks_.begin(); it != chunks_.end();) {
@@ -181,14 +235,30 @@ void Audio::freeClips(bool keepPlaying) {
     }
 }
 
+void Audio::sceneChanged(const World& w) {
+    if (w.activeSceneName() == scene_) return;
+    scene_ = w.activeSceneName();
+    freeClips(true);
+#ifdef __GLIBC__
+    malloc_trim(0); // the clips' memory back to the system before the next scene's load
+#endif
+}
+
 void Audio::update(const World& w) {
     if (!open_) return;
-    if (w.activeSceneName() != scene_) {
-        scene_ = w.activeSceneName();
-        freeClips(true);
-    }
+    sceneChanged(w);
+    if (!awake_) return;
     for (size_t ch = 0; ch < owners_.size(); ++ch)
         if (AudioSource* s = owners_[ch].get()) Mix_Volume(int(ch), mixVolume(s->volume));
+#ifndef __EMSCRIPTEN__
+    if (Mix_Playing(-1) > 0) {
+        quietSince_ = {};
+    } else if (quietSince_ == Clock::time_point{}) {
+        quietSince_ = Clock::now();
+    } else if (Clock::now() >= quietSince_ + kRestAfter) {
+        rest();
+    }
+#endif
 }
 
 } // namespace pt

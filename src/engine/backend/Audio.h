@@ -1,6 +1,13 @@
 // Audio: the window backend's sounds through SDL2_mixer. One mixer channel per audio source,
 // given on its first play; clips load once per clip and pitch (a pitch other than 1 is
 // resampled at load, so playing costs nothing extra). Without an audio device it stays silent.
+//
+// The mix is mono, as every clip is: a loaded clip takes the file's size rather than twice it,
+// and SDL spreads the mix over the device's own channels. The device is open only while
+// something plays: SDL's mixing thread wakes about 43 times a second even with the device
+// paused, so after kRestAfter of quiet the device is closed (the loaded clips stay, in a format
+// that reopening keeps), and the next sound opens it again. On the web the page's audio context
+// stays, as a browser lets it start again only from a tap.
 // Depends on Components.h and SDL2_mixer.
 #pragma once
 
@@ -8,6 +15,8 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+
+#include <chrono>
 
 #include <map>
 #include <set>
@@ -30,16 +39,28 @@ class Audio {
     // Follows volume changes of the sources that hold a channel; once a frame. After a change
     // of scene, frees the clips of the scene before that nothing plays any more (those of the
     // new one load as they are first played), so memory stays that of one scene's sounds.
+    // Also lets the device rest once nothing has played for a while.
     void update(const World& w);
+    // When update should next run for the device to rest (the window's wait ends then at the
+    // latest); the far future while something plays or the device is closed.
+    std::chrono::steady_clock::time_point restAt() const;
 
   private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds kRestAfter{1500};
+
+    bool wake(); // opens the device unless it is open; false when it cannot be
+    void rest(); // closes it (nothing plays)
+    void sceneChanged(const World& w);
     // Frees every loaded clip that no channel is playing (keep = false: all of them).
     void freeClips(bool keepPlaying);
     Mix_Chunk* chunk(const std::string& clip, float pitch);
     int channelFor(AudioSource& s);
     int ownedChannel(const AudioSource& s) const;
 
-    bool open_ = false;
+    bool open_ = false;              // there is a device to play on
+    bool awake_ = false;             // and it is open now
+    Clock::time_point quietSince_{}; // when the last sound ended; zero while one plays
     int frequency_ = 0, channels_ = 0;
     Uint16 format_ = 0;
     std::map<std::pair<std::string, int>, Mix_Chunk*> chunks_; // by clip and pitch in thousandths

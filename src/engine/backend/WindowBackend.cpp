@@ -502,7 +502,8 @@ static void waitForEvent(std::chrono::steady_clock::time_point until) {
     constexpr milliseconds kLongestSleep(500);
     for (;;) {
         SDL_PumpEvents(); // also turns a signal received meanwhile into its quit event
-        if (stopSignal() || SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
+        if (stopSignal() || SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+            return;
         auto now = steady_clock::now();
         if (now >= until) return;
         auto ms =
@@ -531,8 +532,10 @@ void WindowBackend::drive(Runner& r) {
             due = now; // far behind (a stall, a dragged window): do not race to catch up
         long allowed = r.framesUntilDue();
         if (allowed > 1) {
-            waitForEvent(allowed == Runner::kNoFrameDue ? clock::time_point::max()
-                                                        : due + (allowed - 1) * length);
+            // The sound device's rest is due too: one frame then closes it.
+            waitForEvent(std::min(allowed == Runner::kNoFrameDue ? clock::time_point::max()
+                                                                 : due + (allowed - 1) * length,
+                                  audio_->restAt()));
             now = clock::now();
         }
         if (now < due) {
