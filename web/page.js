@@ -1,5 +1,5 @@
 // The page around the game: loads and checks the game's files, starts it with the query's
-// options (scene, seed, lang, script, ads-config, consent-config, autoplay), keeps the stores in IndexedDB, stops the clock
+// options (scene, seed, lang, script, ads-config, consent-config, autoplay, insets), keeps the stores in IndexedDB, stops the clock
 // and the sound while the tab is hidden, registers the service worker, and offers
 // window.pairtales to tests. Every failure ends as a message on the page, never a blank canvas.
 "use strict";
@@ -249,6 +249,8 @@
   }
 
   async function start() {
+    if (queryInsets === false)
+      throw new Error("The address's insets= must be TOP,RIGHT,BOTTOM,LEFT in CSS pixels, 0 to 4096 each, not '" + query.get("insets") + "'.");
     // Everything is fetched at once; the WebAssembly compiles while the data still arrives.
     const listed = fetchOk("site.json", "site.json")
       .then((r) => r.text())
@@ -306,6 +308,7 @@
         }
         for (const name of QUERY_FLAGS) if (query.get(name) === "1") args.push("--" + name);
         started = true;
+        sendInsets();
         performance.mark("pairtales:start");
         // The browser's languages (the first one we have, unless ?lang= forces one) and its
         // reduced-motion setting.
@@ -332,6 +335,30 @@
     canvas.addEventListener(type, (e) => e.preventDefault(), { passive: false });
   for (const type of ["contextmenu", "gesturestart", "dblclick"])
     document.addEventListener(type, (e) => e.preventDefault(), { passive: false });
+
+  // The safe area: what the device keeps at its edges (notch, rounded corners, home bar), in CSS
+  // pixels, top, right, bottom, left. The browser's env(safe-area-inset-*), read from the
+  // probe's padding, unless the query's insets=T,R,B,L says it (for tests). The game lays its
+  // screen out inside it, as the desktop's --insets; false: the query's insets are not numbers.
+  const queryInsets = (() => {
+    if (!query.has("insets")) return null;
+    const v = query.get("insets").split(",").map((t) => (/^\s*\d+(\.\d+)?\s*$/.test(t) ? Number(t) : NaN));
+    return v.length === 4 && v.every((n) => n <= 4096) ? v : false;
+  })();
+  const insetProbe = document.getElementById("inset-probe");
+  function safeInsets() {
+    if (queryInsets) return queryInsets;
+    const s = getComputedStyle(insetProbe);
+    return [s.paddingTop, s.paddingRight, s.paddingBottom, s.paddingLeft].map((v) => parseFloat(v) || 0);
+  }
+  function sendInsets() {
+    if (!started) return;
+    const i = safeInsets();
+    document.documentElement.style.setProperty("--safe-bottom", i[2] + "px");
+    call("pt_web_set_insets", null, ["number", "number", "number", "number"], i);
+  }
+  addEventListener("resize", sendInsets); // turning the phone moves the notch
+  addEventListener("orientationchange", sendInsets);
 
   // Hidden: the clock stops and the sound pauses; shown again: both go on.
   document.addEventListener("visibilitychange", () => {
@@ -369,18 +396,32 @@
   function parse(text) {
     return JSON.parse(text);
   }
+  // A screen query of the game, from pixels of the screen it is laid out on (the last two
+  // numbers, its size) to CSS pixels of the page: points, then sizes.
+  function screenQuery(name, path) {
+    if (!started) return null;
+    const v = parse(call(name, "string", ["string"], [path]));
+    if (!v) return null;
+    const r = canvas.getBoundingClientRect(), sx = r.width / v[v.length - 2], sy = r.height / v[v.length - 1];
+    const out = [r.left + v[0] * sx, r.top + v[1] * sy];
+    if (v.length === 6) out.push(v[2] * sx, v[3] * sy);
+    return out;
+  }
   window.pairtales = {
     ready,
     journal: () => (started ? call("pt_web_journal", "string").split("\n").filter((l) => l).map(parse) : []),
     dump: () => (started ? parse(call("pt_web_dump", "string")) : null),
     prefs: () => (started ? parse(call("pt_web_prefs", "string")) : {}),
-    // The centre of an object, in CSS pixels of the page; null when there is none.
+    // Where an object is pressed, {x, y} in CSS pixels of the page; null when there is none.
     screenPoint(path) {
-      if (!started) return null;
-      const p = parse(call("pt_web_screen_point", "string", ["string"], [path]));
-      if (!p) return null;
-      const r = canvas.getBoundingClientRect();
-      return { x: r.left + (p[0] * r.width) / canvas.width, y: r.top + (p[1] * r.height) / canvas.height };
+      const p = screenQuery("pt_web_screen_point", path);
+      return p && { x: p[0], y: p[1] };
+    },
+    // The rectangle an object covers on screen, [x, y, w, h] in CSS pixels of the page (the
+    // dump's screenRect); null when there is no such object or it neither draws nor is pressed.
+    screenRect(path) {
+      const r = screenQuery("pt_web_screen_rect", path);
+      return r && [r[0], r[1], r[2], r[3]];
     },
     // Resolves to true once every save so far has reached the disk.
     stored: () => store.settled(),

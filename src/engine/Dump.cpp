@@ -12,10 +12,7 @@ static json vec(const Vec3& v) {
     return json::array({v.x, v.y, v.z});
 }
 
-// Where an object that draws or takes presses is on the screen now, in target pixels, y down:
-// a UI object's image or text, a world object's collider when it takes presses, else its
-// sprite. False for anything else, and for what is not active.
-static bool screenRectOf(const Object& o, ScreenRect& out) {
+bool screenRectOf(const Object& o, ScreenRect& out) {
     if (!o.activeInHierarchy()) return false;
     Vec2 size{-1, -1}, center{0, 0};
     Affine m;

@@ -264,6 +264,10 @@ Affine screenMatrix(const Object& o, bool withLayout = true);
 Affine uiToScreen(const Object& o);
 // The reference pixels covered by a local rectangle (centre, size) mapped through m.
 ScreenRect screenRect(const Affine& m, Vec2 center, Vec2 size);
+// Where an object that draws or takes presses is on the screen now, in target pixels, y down
+// (the dump's screenRect): a UI object's image or text, a world object's collider when it takes
+// presses, else its sprite. False for anything else, and for what is not active.
+bool screenRectOf(const Object& o, ScreenRect& out);
 Object* canvasOf(const Object& o);
 // Root canvases in draw order: by sort order, then load and hierarchy order.
 std::vector<Object*> canvasesInOrder(const World& w);

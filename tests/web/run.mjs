@@ -65,6 +65,52 @@ async function solveLevel0(page, base, coins = 50) {
   await until(page, (c) => window.pairtales.prefs().coin === c, coins);
 }
 
+// The shapes Level0 is played at by touch: phones in portrait and turned, a tablet, and a phone
+// with a notch and a home bar (the query's insets, CSS px top, right, bottom, left).
+const SHAPES = [
+  { width: 390, height: 844, dpr: 3 },
+  { width: 360, height: 640, dpr: 2 },
+  { width: 768, height: 1024, dpr: 2 },
+  { width: 844, height: 390, dpr: 3 },
+  { width: 390, height: 844, dpr: 3, insets: [47, 0, 34, 0] },
+];
+const MIN_TOUCH = 44; // CSS px, a phone's smallest comfortable target
+
+// Every active pressable of the dump with its screenRect (CSS px): buttons that can be pressed,
+// objects that take pointer presses.
+function pressables(page) {
+  return page.evaluate(() =>
+    window.pairtales
+      .dump()
+      .objects.filter(
+        (o) =>
+          o.activeInHierarchy &&
+          o.components.some((c) => c.enabled && ((c.type === "Button" && c.interactable) || c.type === "PointerEvents"))
+      )
+      .map((o) => ({ path: o.path, rect: window.pairtales.screenRect(o.path) }))
+      .filter((p) => p.rect)
+  );
+}
+
+// What the player can press lies inside the safe part of the screen, clear of the banner's
+// strip, and is large enough for a finger.
+async function checkPressables(page, shape) {
+  const [top, right, bottom, left] = shape.insets || [0, 0, 0, 0];
+  const strip = await page.evaluate(() => {
+    const s = window.pairtales.dump().objects.find((o) => o.path === "/AdBanner/Strip");
+    return s && s.activeInHierarchy ? window.pairtales.screenRect(s.path) : null;
+  });
+  const found = await pressables(page);
+  check(found.length >= 3, "only " + found.length + " pressables on screen");
+  for (const { path: p, rect: [x, y, w, h] } of found) {
+    const at = p + " at " + [x, y, w, h].map((v) => v.toFixed(1)) + ": ";
+    check(x >= left - 0.5 && y >= top - 0.5 && x + w <= shape.width - right + 0.5 && y + h <= shape.height - bottom + 0.5,
+      at + "outside the safe screen");
+    check(Math.min(w, h) >= MIN_TOUCH - 0.5, at + "under " + MIN_TOUCH + " CSS px");
+    if (strip) check(y + h <= strip[1] + 0.5 || y >= strip[1] + strip[3] - 0.5, at + "under the banner");
+  }
+}
+
 // The manager's settings flags as the dump has them.
 async function settingsFlags(page) {
   return page.evaluate(() => {
@@ -74,6 +120,28 @@ async function settingsFlags(page) {
 }
 
 const tests = [
+  ...SHAPES.map((shape) => ({
+    name: `shape ${shape.width}x${shape.height} at DPR ${shape.dpr}${shape.insets ? ", insets " + shape.insets : ""}: ` +
+      "the screen filled, every pressable safe and large enough, Level0 solved by touch",
+    async run(browser, base) {
+      const page = await phonePage(browser, { viewport: { width: shape.width, height: shape.height }, deviceScaleFactor: shape.dpr });
+      const context = page.context();
+      await start(page, base + "?scene=Level0&seed=1" + (shape.insets ? "&insets=" + shape.insets : ""));
+      await until(page, () => window.pairtales.dump().time > 0.6);
+      const box = await page.evaluate(() => { const r = canvas.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
+      check(box.join() === [0, 0, shape.width, shape.height].join(), "the canvas covers " + box + ", not the whole screen");
+      await checkPressables(page, shape);
+      for (const [item, taps] of [[SHOWER, 1], [TAP, 2]]) {
+        const [x, y, w, h] = await page.evaluate((p) => window.pairtales.screenRect(p), item);
+        const p = await page.evaluate((p) => window.pairtales.screenPoint(p), item); // the same model
+        check(p.x > x && p.x < x + w && p.y > y && p.y < y + h, item + ": its point " + [p.x, p.y] + " lies outside its rect");
+        await page.touchscreen.tap(x + w / 2, y + h / 2);
+        await until(page, (n) => window.pairtales.journal().filter((j) => j.event === "sound.play" && j.name === "tap").length >= n, taps);
+      }
+      await until(page, () => window.pairtales.prefs().coin === 50);
+      await context.close();
+    },
+  })),
   {
     name: "level0 by touch: one tap sound a touch, 50 coins, kept over a reload",
     async run(browser, base) {

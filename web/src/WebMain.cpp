@@ -3,7 +3,8 @@
 // then on the browser's animation frames drive the runner, one fixed step for each step of real
 // time that is due. While the tab is hidden no step runs, so time, stories and sounds stand
 // still. The test interface of the page (window.pairtales) reads the journal, the dump, the
-// preferences and screen points through the pt_web_* functions here.
+// preferences, screen points and rectangles through the pt_web_* functions here; the page
+// hands in the device's safe area.
 // Depends on the app's start-up (the same steps as the desktop's main), emscripten and
 // web/src/pairtales.js.
 #include "WebStorage.h"
@@ -21,6 +22,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -88,6 +90,22 @@ int fail(bool starting) {
     return failure->status;
 }
 
+// The device's safe area as the page last said it, in CSS pixels: top, right, bottom, left.
+float cssInsets[4] = {0, 0, 0, 0};
+
+// The safe area into the screen model, as --insets puts it there on the desktop: in pixels of
+// the canvas, which has devicePixelRatio of them to a CSS pixel (or what the page chose).
+void applyInsets() {
+    if (!game || !game->start || !game->start->backend()) return;
+    int w = 0, h = 0;
+    double cssW = 0, cssH = 0;
+    emscripten_get_canvas_element_size("#canvas", &w, &h);
+    emscripten_get_element_css_size("#canvas", &cssW, &cssH);
+    double scale = cssW > 0 ? double(w) / cssW : 1;
+    auto px = [&](float v) { return int(std::lround(double(v) * scale)); };
+    game->start->backend()->insets = {px(cssInsets[0]), px(cssInsets[1]), px(cssInsets[2]), px(cssInsets[3])};
+}
+
 World* liveWorld() {
     return game && game->start && game->start->hasWorld() ? &game->start->world() : nullptr;
 }
@@ -106,6 +124,7 @@ EM_BOOL onAnimationFrame(double nowMs, void*) {
         game->owed += now - game->last;
     game->last = now;
     if (game->owed > kMaxStepsPerFrame * dt) game->owed = kMaxStepsPerFrame * dt;
+    applyInsets();
     try {
         // The browser shows one picture an animation frame: the steps before the last draw none.
         auto* window = dynamic_cast<WindowBackend*>(game->start->backend());
@@ -178,6 +197,7 @@ EMSCRIPTEN_KEEPALIVE int pt_web_start(const char* args, const char* browserLangu
         start.findData();
         Startup::registerTypes();
         start.openBackend();
+        applyInsets();
         start.seed(uint64_t(emscripten_get_now() * 1000));
         // The stored files come back before anything opens them; a bot's are not kept.
         start.preferences(
@@ -226,16 +246,36 @@ EMSCRIPTEN_KEEPALIVE const char* pt_web_prefs() {
     return reply.c_str();
 }
 
-// The centre of an object in pixels of the canvas ("[x,y]"), or "null" when there is no such
-// object; the page turns them into CSS pixels.
+// The safe area of the page in CSS pixels (its CSS env() insets, or the query's insets=); the
+// screen is laid out with it from the next frame on.
+EMSCRIPTEN_KEEPALIVE void pt_web_set_insets(float top, float right, float bottom, float left) {
+    float in[4] = {top, right, bottom, left};
+    for (int i = 0; i < 4; ++i)
+        cssInsets[i] = std::isfinite(in[i]) ? std::clamp(in[i], 0.f, 4096.f) : 0;
+    applyInsets();
+}
+
+// Where an object is on the screen the game is laid out on ("[x,y,W,H]": its press point, then
+// the screen's size in pixels), or "null" when there is no such object; the page turns them
+// into CSS pixels.
 EMSCRIPTEN_KEEPALIVE const char* pt_web_screen_point(const char* path) {
     Object* o = liveWorld() ? findObject(*liveWorld(), path) : nullptr;
     if (!o) return "null";
-    int w = 0, h = 0;
-    emscripten_get_canvas_element_size("#canvas", &w, &h);
-    Viewport vp = Viewport::fit(std::max(1, w), std::max(1, h));
-    Vec2 p = screenPointOf(*o);
-    reply = nlohmann::json::array({vp.x + p.x * vp.scale, vp.y + p.y * vp.scale}).dump();
+    const Viewport& vp = liveWorld()->screen;
+    Vec2 p = vp.toTarget(screenPointOf(*o));
+    reply = nlohmann::json::array({p.x, p.y, vp.targetW, vp.targetH}).dump();
+    return reply.c_str();
+}
+
+// The rectangle an object covers on that screen, as the dump's screenRect has it
+// ("[x,y,w,h,W,H]", pixels, y down, then the screen's size); "null" when there is no such
+// object or it draws nothing and takes no presses.
+EMSCRIPTEN_KEEPALIVE const char* pt_web_screen_rect(const char* path) {
+    Object* o = liveWorld() ? findObject(*liveWorld(), path) : nullptr;
+    ScreenRect r;
+    if (!o || !screenRectOf(*o, r)) return "null";
+    const Viewport& vp = liveWorld()->screen;
+    reply = nlohmann::json::array({r.x0, r.y0, r.w(), r.h(), vp.targetW, vp.targetH}).dump();
     return reply.c_str();
 }
 
