@@ -2,16 +2,16 @@
 # installed (share/pairtales), so the game finds it next to itself and needs no baked-in path:
 #   scenes/ templates/ clips/   links to the source tree's folders (an edit shows without a build)
 #   strings/                    the same: one string table a language, and the list of languages
-#   sprites/                    PNG rasterised from assets/sprites/*.svg, and their index.txt
+#   sprites/                    PNG rasterised from assets/sprites/*.svg, and their index.list
 #   sounds/                     WAV from the synthesiser (tools/synth)
-#   fonts/                      glyph subsets of Debian's Noto fonts for the string tables (stack.txt)
+#   fonts/                      glyph subsets of Debian's Noto fonts for the string tables (stack.list)
 #   icons/pairtales.png         the window icon, from assets/icons/pairtales.svg
 # Also: ${PT_ICON_DIR} (build/icons/hicolor/SIZE/apps/) for the desktop, and the object library
 # pt_build_tree_data that points the build tree's own programs (tests, benchmarks, fuzzers) here.
 # Target: game_data (everything above).
 
 set(PT_DATA_DIR ${CMAKE_BINARY_DIR}/assets)
-set(PT_APP_ID net.pairtales.PairTales)
+set(PT_APP_ID net.pairtales.pairtales)
 set(PT_ICON_DIR ${CMAKE_BINARY_DIR}/icons/hicolor)
 set(PT_ICON_SIZES 16 24 32 48 64 128 256 512)
 set(PT_WINDOW_ICON_SIZE 64)
@@ -42,7 +42,7 @@ if(NOT PT_SPRITEINDEX_EXECUTABLE)
   target_link_libraries(spriteindex PRIVATE PkgConfig::SDL2)
   set(PT_SPRITEINDEX_EXECUTABLE $<TARGET_FILE:spriteindex>)
 endif()
-set(SPRITE_INDEX ${PT_DATA_DIR}/sprites/index.txt)
+set(SPRITE_INDEX ${PT_DATA_DIR}/sprites/index.list)
 add_custom_command(OUTPUT ${SPRITE_INDEX}
   COMMAND ${PT_SPRITEINDEX_EXECUTABLE} ${SPRITE_INDEX} ${PT_DATA_FILES}
   DEPENDS ${PT_DATA_FILES} ${PT_SPRITEINDEX_EXECUTABLE} VERBATIM)
@@ -88,7 +88,7 @@ if(NOT PT_PYTHON3)
 endif()
 file(GLOB STRING_TABLES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/strings/*.json)
 set(font_files ${PT_DATA_DIR}/fonts/latin.ttf ${PT_DATA_DIR}/fonts/arabic.ttf ${PT_DATA_DIR}/fonts/cjk.otf
-  ${PT_DATA_DIR}/fonts/stack.txt)
+  ${PT_DATA_DIR}/fonts/stack.list)
 add_custom_command(OUTPUT ${font_files}
   COMMAND ${PT_PYTHON3} ${CMAKE_SOURCE_DIR}/tools/fonts/subset.py ${CMAKE_SOURCE_DIR}/assets/strings
     ${PT_DATA_DIR}/fonts latin.ttf=${PT_FONT_LATIN} arabic.ttf@0.8=${PT_FONT_ARABIC} cjk.otf=${PT_FONT_CJK}:0

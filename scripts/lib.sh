@@ -20,7 +20,7 @@ PT_PACKAGES=(
   librsvg2-bin espeak-ng fonts-dejavu-core ffmpeg
   fonts-noto-core fonts-noto-cjk python3-fonttools
   xvfb xauth
-  desktop-file-utils appstream
+  desktop-file-utils appstream lintian
   clang libclang-rt-14-dev
 )
 

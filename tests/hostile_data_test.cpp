@@ -98,7 +98,7 @@ TEST_P(PlantedFifo, NeverHangsARunOrTheCheck) {
 INSTANTIATE_TEST_SUITE_P(Files, PlantedFifo,
                          ::testing::Values(Planted{"clips/girl_fire.json", "Level0", 2},
                                            Planted{"scenes/links.json", "Menu", 0},
-                                           Planted{"sprites/index.txt", "Level0", 0},
+                                           Planted{"sprites/index.list", "Level0", 0},
                                            Planted{"sprites/bg_room.png", "Level0", 0},
                                            Planted{"sounds/femalegasp.wav", "Level0", 0,
                                                    "wait 1\nexpect sound femalegasp silent\n"},
@@ -201,14 +201,14 @@ TEST(HostileData, SmallFilesThatWouldTakeHugeMemoryAreRefusedAndSaid) {
     static const char header[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x75\x30\0\0\x75\x30\x08\x06\0\0\0";
     std::string png = std::string(header, sizeof header - 1) + std::string(4, '\0');
     d.write("sprites/bg_room.png", png);
-    fs::create_symlink("/dev/zero", d.replace("sprites/index.txt"));
+    fs::create_symlink("/dev/zero", d.replace("sprites/index.list"));
     fs::path shot = d.root.string() + "-shot.png";
     auto r = exec({"--headless", "--scene", "Level0", "--seconds", "1", "--prefs",
                    d.root.string() + "-p.json", "--screenshot", shot.string()},
                   {d.env()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("30000 x 30000"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(d.at("sprites/index.txt").string() +
+    EXPECT_NE(r.err.find(d.at("sprites/index.list").string() +
                          ": cannot read the sprite index: it is a character device"),
               std::string::npos)
         << r.err;

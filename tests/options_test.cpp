@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -108,6 +110,54 @@ TEST(Options, HelpAndVersionEndTheReading) {
         << "a help of two lines";
     EXPECT_NE(help.str().find("\n  expect sound NAME playing|silent "), std::string::npos)
         << "the script's commands";
+}
+
+// The README's table of options and --help name the same options with the same values, in the
+// same order: an option added to the table and not to the README (or the other way) fails here.
+TEST(Options, TheReadmeListsEveryOptionAsHelpDoes) {
+    std::ostringstream out;
+    pt::printUsage(out);
+    std::istringstream help(out.str());
+    std::vector<std::string> helped, listed;
+    for (std::string line; std::getline(help, line);)
+        if (line.rfind("  --", 0) == 0) helped.push_back(line.substr(2, line.find("  ", 2) - 2));
+
+    const std::string file = std::string(PT_SOURCE_DIR) + "/../README.md";
+    std::ifstream readme(file);
+    ASSERT_TRUE(readme) << file;
+    for (std::string line; std::getline(readme, line);)
+        if (line.rfind("| `--", 0) == 0) listed.push_back(line.substr(3, line.find('`', 3) - 3));
+    EXPECT_GE(helped.size(), 20u) << out.str();
+    EXPECT_EQ(listed, helped) << file << "'s table of options";
+}
+
+// The manual page is written from the same table: every option and every script command, in
+// roff, with minus signs spelled out and no line that roff would take for a request.
+TEST(Options, TheManualPageHoldsEveryOptionAndCommand) {
+    std::ostringstream out;
+    pt::printManual(out, "1.2.3", "2026-12-24");
+    const std::string page = out.str();
+    EXPECT_EQ(page.rfind(".TH PAIRTALES 6 \"2026-12-24\" \"pairtales 1.2.3\" \"Games\"\n", 0), 0u) << page;
+    EXPECT_NE(page.find("\n.SH NAME\npairtales \\- "), std::string::npos) << page;
+    EXPECT_NE(page.find(".TP\n\\fB\\-\\-scene\\fR \\fINAME\\fR\nstart at that scene"), std::string::npos)
+        << page;
+    EXPECT_NE(page.find("one a line as FILE: PATH: what;"), std::string::npos)
+        << "a help of two lines, joined";
+    EXPECT_NE(page.find(".TP\n\\fBexpect\\fR \\fIsound NAME playing|silent\\fR\n"), std::string::npos)
+        << page;
+    for (const pt::UsageLine& l : pt::optionUsage()) {
+        std::string name;
+        for (char c : l.usage.substr(0, l.usage.find(' ')))
+            name += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(page.find(".TP\n\\fB" + name + "\\fR"), std::string::npos) << l.usage;
+    }
+    std::istringstream lines(page);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '.') continue;
+        EXPECT_NE(line[0], '\'') << line;
+        for (size_t i = line.find('-'); i != std::string::npos; i = line.find('-', i + 1))
+            EXPECT_TRUE(i > 0 && line[i - 1] == '\\') << "a bare hyphen in: " << line;
+    }
 }
 
 } // namespace

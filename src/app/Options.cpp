@@ -135,11 +135,49 @@ Options parseArgs(int argc, const char* const* argv) {
     return o;
 }
 
+namespace {
+
+constexpr const char* kScriptIntro =
+    "scenario script (--script FILE): one command a line, # starts a comment. PATH is /Root/Child/...\n"
+    "or a name unique among the loaded objects; X Y are reference pixels (1080x1920, y down).\n"
+    "A failed expect ends the run with exit status 1.";
+
+std::string leftOf(const Option& k) {
+    return std::string(k.name) + (k.value ? std::string(" ") + k.value : "");
+}
+
+// Text as roff reads it: a backslash and a minus sign spelled out, nothing taken for a request.
+std::string roff(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\')
+            out += "\\e";
+        else if (c == '-')
+            out += "\\-";
+        else if (c == '\n')
+            out += ' ';
+        else
+            out += c;
+    }
+    if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
+    return out;
+}
+
+// One entry of a list: its first word bold, the rest (the values) in italics.
+void roffEntry(std::ostream& out, const UsageLine& line) {
+    const size_t space = line.usage.find(' ');
+    out << ".TP\n\\fB" << roff(line.usage.substr(0, space)) << "\\fR";
+    if (space != std::string::npos) out << " \\fI" << roff(line.usage.substr(space + 1)) << "\\fR";
+    out << "\n" << roff(line.help) << "\n";
+}
+
+} // namespace
+
 void printUsage(std::ostream& out) {
     constexpr size_t kColumn = 20; // where the help starts, after the two spaces of indent
     out << "usage: pairtales [options]\n";
     for (const Option& k : kOptions) {
-        std::string left = std::string(k.name) + (k.value ? std::string(" ") + k.value : "");
+        std::string left = leftOf(k);
         left += std::string(left.size() < kColumn ? kColumn - left.size() : 2, ' ');
         std::string_view help = k.help;
         for (size_t nl; (nl = help.find('\n')) != std::string_view::npos; help.remove_prefix(nl + 1)) {
@@ -148,11 +186,47 @@ void printUsage(std::ostream& out) {
         }
         out << "  " << left << help << "\n";
     }
-    out << "\nscenario script (--script FILE): one command a line, # starts a comment. PATH is "
-           "/Root/Child/...\n"
-           "or a name unique among the loaded objects; X Y are reference pixels (1080x1920, y down).\n"
-           "A failed expect ends the run with exit status 1.\n";
+    out << "\n" << kScriptIntro << "\n";
     printScriptUsage(out);
+}
+
+std::vector<UsageLine> optionUsage() {
+    std::vector<UsageLine> lines;
+    for (const Option& k : kOptions) {
+        std::string help = k.help;
+        std::replace(help.begin(), help.end(), '\n', ' ');
+        lines.push_back({leftOf(k), help});
+    }
+    return lines;
+}
+
+void printManual(std::ostream& out, const std::string& version, const std::string& date) {
+    out << ".TH PAIRTALES 6 \"" << date << "\" \"pairtales " << version << "\" \"Games\"\n"
+        << ".SH NAME\npairtales \\- casual story puzzle: pick the two items that solve each scene\n"
+        << ".SH SYNOPSIS\n.B pairtales\n.RI [ options ]\n"
+        << ".SH DESCRIPTION\n"
+           "Pair Tales is a casual story puzzle. Each level is one illustrated scene with a problem in it\n"
+           "and a row of items under it; pick the two items that solve it and a short story plays out.\n"
+           ".PP\n"
+           "Without options the game opens its window at the first scene. With \\fB\\-\\-headless\\fR it\n"
+           "runs without a window or an audio device on a simulated clock, for scripted runs,\n"
+           "screenshots and checks.\n"
+        << ".SH OPTIONS\n";
+    for (const UsageLine& line : optionUsage())
+        roffEntry(out, line);
+    out << ".SH \"SCENARIO SCRIPT\"\n" << roff(kScriptIntro) << "\n";
+    for (const UsageLine& line : scriptUsage())
+        roffEntry(out, line);
+    out << ".SH FILES\n"
+           ".TP\n\\fI$XDG_DATA_HOME/pairtales/prefs.json\\fR\n"
+           "the saved coins, level progress and settings\n"
+           "(\\fI~/.local/share/pairtales/prefs.json\\fR when \\fBXDG_DATA_HOME\\fR is not set or not an\n"
+           "absolute path); \\fB\\-\\-prefs\\fR names another file\n"
+           ".TP\n\\fI../share/pairtales\\fR\n"
+           "the game's data (scenes, pictures, sounds, fonts), found from the folder the game runs from\n"
+           ".SH ENVIRONMENT\n"
+           ".TP\n\\fBPAIRTALES_ASSETS\\fR\n"
+           "a data folder to use in place of the installed one\n";
 }
 
 } // namespace pt

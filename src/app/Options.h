@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pt {
 
@@ -37,5 +38,13 @@ Options parseArgs(int argc, const char* const* argv);
 
 // The --help text: every option, then the scenario-script language.
 void printUsage(std::ostream& out);
+
+// Every option as --help lists it ("--scene NAME", what it does), in its order.
+std::vector<UsageLine> optionUsage();
+
+// The manual page (roff, section 6) of that version, dated DATE (YYYY-MM-DD): the same options
+// and script language as --help, with what the game is, where it keeps its files, and its
+// environment.
+void printManual(std::ostream& out, const std::string& version, const std::string& date);
 
 } // namespace pt

@@ -429,6 +429,13 @@ StepSource scriptSteps(World& w, Script script, int fps) {
     return [play] { return play->next(); };
 }
 
+std::vector<UsageLine> scriptUsage() {
+    std::vector<UsageLine> lines;
+    for (const ScriptVerb& v : kVerbs)
+        lines.push_back({v.usage, v.help});
+    return lines;
+}
+
 void printScriptUsage(std::ostream& out) {
     size_t width = 0;
     for (const ScriptVerb& v : kVerbs)

@@ -49,7 +49,15 @@ struct Script {
 // command that goes wrong throws InputError, a failed expect ExpectFailed.
 StepSource scriptSteps(World& w, Script script, int fps);
 
-// Every command of the language with its usage and what it does, one a line.
+// One line of a usage table: what to write ("tap PATH", "--scene NAME") and what it does.
+struct UsageLine {
+    std::string usage, help;
+};
+
+// Every command of the language with its usage and what it does, in the order --help lists them.
+std::vector<UsageLine> scriptUsage();
+
+// The same, one a line, in two columns.
 void printScriptUsage(std::ostream& out);
 
 } // namespace pt

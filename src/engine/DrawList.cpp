@@ -27,7 +27,7 @@ static bool pngFileSize(const std::string& file, int& w, int& h) {
 // The index of the data folder in use, read once per world like every other asset.
 const SpriteCatalog& SpriteCatalog::shared() {
     static AssetCache<SpriteCatalog> catalogs;
-    return catalogs.get(assetPath("sprites/index.txt"), [](const std::string& file) {
+    return catalogs.get(assetPath("sprites/index.list"), [](const std::string& file) {
         SpriteCatalog cat;
         std::string err;
         if (!cat.load(file, err)) logWarning(err + "; sprites are measured as drawn");

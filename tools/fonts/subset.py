@@ -6,7 +6,7 @@ tables write, so that every language is covered and the data stays small.
 
 The fonts form a stack, in the order given: a text is drawn with the first font of the stack
 that has every one of its characters (the game decides the same way at run time, from
-OUT_DIR/stack.txt, which also gives each font's size against the others: Arabic letters are
+OUT_DIR/stack.list, which also gives each font's size against the others: Arabic letters are
 large for their nominal size, so they are drawn smaller to sit with the Latin). Each table string goes into the subset of the font that will draw it; the
 first font also gets printable ASCII for the texts made at run time (coins, level numbers).
 Layout tables are kept whole, so Arabic keeps its joining forms and ligatures. Each font's line
@@ -72,7 +72,7 @@ def main(argv):
         sub.subset(font)
         tighten(font)
         subset.save_font(font, os.path.join(out_dir, f["name"]), opts)
-    with open(os.path.join(out_dir, "stack.txt"), "w", encoding="utf-8") as out:
+    with open(os.path.join(out_dir, "stack.list"), "w", encoding="utf-8") as out:
         out.write("".join(f"{f['name']} {f['scale']:g}\n" for f in stack))
 
 

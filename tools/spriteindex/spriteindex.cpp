@@ -2,7 +2,7 @@
 //   NAME W H TRIMX TRIMY TRIMW TRIMH OPAQUE
 // with the box of its texels that are not fully transparent and whether none is translucent,
 // so the game knows every sprite's size, visible box and opacity without decoding it.
-//   spriteindex OUT.txt A.png B.png ...
+//   spriteindex OUT.list A.png B.png ...
 // Exit 1 naming the file when a PNG cannot be read.
 #include <SDL.h>
 #include <SDL_image.h>
@@ -14,7 +14,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: spriteindex OUT.txt PNG...\n");
+        std::fprintf(stderr, "usage: spriteindex OUT.list PNG...\n");
         return 2;
     }
     std::string out = argv[1], tmp = out + ".tmp";

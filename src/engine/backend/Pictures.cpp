@@ -264,7 +264,7 @@ std::string reversed(const std::string& s) {
 
 } // namespace
 
-// The stack of fonts, read once from fonts/stack.txt: a text is drawn by the first that has every
+// The stack of fonts, read once from fonts/stack.list: a text is drawn by the first that has every
 // one of its characters, at its size scaled by the font's own factor.
 // A font problem is said once a run, however many sinks (a window, a screenshot, a measure) meet it.
 static void fontError(const std::string& text) {
@@ -277,7 +277,7 @@ static void fontError(const std::string& text) {
 void PictureStore::lookForFonts() {
     if (fontLooked_) return;
     fontLooked_ = true;
-    std::string list = assetPath("fonts/stack.txt");
+    std::string list = assetPath("fonts/stack.list");
     ReadResult listed = readRegular(list, kMaxDataJsonBytes);
     std::istringstream in(listed.status == ReadStatus::Ok ? listed.text : std::string());
     // "FILE SCALE" a line: the font, and its size against the nominal one.
