@@ -1,6 +1,7 @@
 // The ad coordinator and its stand-in network.
 #include "game_fixture.h"
 
+#include "engine/Strings.h"
 #include "game/ads/AdsHandler.h"
 #include "platform/AdMediation.h"
 
@@ -144,6 +145,33 @@ TEST_F(Ads, EveryCardNamesTheNetworkThatServesIt) {
     EXPECT_EQ(networks, (std::vector<std::string>{"admob", "chartboost", "vexa", "admob", "vexa"}));
     EXPECT_EQ(labels, (std::vector<std::string>{"from AdMob", "from Chartboost", "from Vexa", "from AdMob",
                                                 "from Vexa"}));
+}
+
+// The stand-in's own words are the player's language: the card's header, its network line, the
+// rewarded countdown and the banner's label all come from the string tables.
+TEST_F(Ads, TheCardAndTheBannerSpeakThePlayersLanguage) {
+    placeCoordinator(true, true);
+    ASSERT_TRUE(strings().setLanguage("de"));
+    auto text = [&](const char* path) {
+        Object* o = world->findPath(path);
+        return o ? o->getComponent<Text>()->text : std::string("(no ") + path + ")";
+    };
+    AdsHandler::Instance().ShowRewardedVideo();
+    step();
+    EXPECT_EQ(text("/AdCard/Panel/Title"), "Video mit Belohnung");
+    EXPECT_EQ(text("/AdCard/Panel/Label"), "von AdMob");
+    EXPECT_EQ(text("/AdCard/Panel/Countdown"), "Belohnung in 5");
+    AdMediation::Instance().closeCard(true);
+    step();
+    AdsHandler::Instance().ShowIntestitialVexa();
+    EXPECT_EQ(text("/AdCard/Panel/Title"), "Werbung");
+    EXPECT_EQ(text("/AdCard/Panel/Label"), "von Vexa");
+    AdMediation::Instance().closeCard(true);
+    AdMediation::Instance().showBanner(1, 0);
+    EXPECT_EQ(text("/AdBanner/Strip/Label"), "Werbung");
+    strings().setLanguage("en");
+    world->relabel();
+    EXPECT_EQ(text("/AdBanner/Strip/Label"), "Advert");
 }
 
 TEST_F(Ads, BannerRules) {

@@ -152,10 +152,11 @@ void AdMediation::openCard(const std::string& kind, int advertiser, std::functio
     Object& root = overlay::make("AdCard", 100, 0.8f);
     Object& panel = overlay::image(root, "Panel", "ui_settings_panel", {860, 900}).object();
     // The kind in the card's header band, the network that serves it in the body.
-    overlay::label(panel, "Title", kind == "rewarded" ? "Rewarded video" : "Advert", {700, 110}, 64,
-                   {0, 372, 0}, {1, 1, 1, 1})
-        .outline = {0.23f, 0.16f, 0.23f, 1};
-    overlay::label(panel, "Label", "from " + advertiserTitle(advertiser), {700, 200}, 64, {0, 40, 0});
+    Text& title = overlay::label(panel, "Title", "", {700, 110}, 64, {0, 372, 0}, {1, 1, 1, 1});
+    title.outline = {0.23f, 0.16f, 0.23f, 1};
+    title.setKey(kind == "rewarded" ? "ad.rewarded" : "ad.advert");
+    overlay::label(panel, "Label", "", {700, 200}, 64, {0, 40, 0})
+        .setKey("ad.from", advertiserTitle(advertiser));
     Text& ct = overlay::label(panel, "Countdown", "", {700, 120}, 56, {0, -220, 0});
     overlay::button(panel, "CloseButton", "ui_close", {120, 120}, {380, 400, 0}, "", root, "AdCard.Close");
     auto* card = root.addComponent<AdCard>();
@@ -231,7 +232,7 @@ void AdMediation::showBanner(int position, int type) {
     auto* at = strip.object().addComponent<RectTransform>();
     at->anchorMin = {0, position == 0 ? 1.f : 0.f};
     at->anchorMax = {1, position == 0 ? 1.f : 0.f};
-    overlay::label(strip.object(), "Label", "Advert", {1000, 120}, 48, {}, {1, 1, 1, 1});
+    overlay::label(strip.object(), "Label", "", {1000, 120}, 48, {}, {1, 1, 1, 1}).setKey("ad.advert");
     root.setActive(true);
     banner_ = &root;
     bannerEdge_ = position == 0 ? 0 : 1;
@@ -261,7 +262,10 @@ void AdCard::update() {
     age_ += world().deltaTime;
     if (rewarded && countdown) {
         int left = int(std::ceil(std::max(0.f, seconds - age_)));
-        countdown->text = left > 0 ? "Reward in " + std::to_string(left) : "Reward earned!";
+        if (left > 0)
+            countdown->setKey("ad.rewardin", std::to_string(left));
+        else
+            countdown->setKey("ad.earned");
     }
     if (autoClose >= 0 && age_ >= autoClose - 1e-4f) {
         autoClose = -1;

@@ -8,7 +8,8 @@ The fonts form a stack, in the order given: a text is drawn with the first font 
 that has every one of its characters (the game decides the same way at run time, from
 OUT_DIR/stack.list, which also gives each font's size against the others: Arabic letters are
 large for their nominal size, so they are drawn smaller to sit with the Latin). Each table string goes into the subset of the font that will draw it; the
-first font also gets printable ASCII for the texts made at run time (coins, level numbers).
+fonts also get printable ASCII for the texts made at run time (coins, level numbers, an advert
+network's name).
 Layout tables are kept whole, so Arabic keeps its joining forms and ligatures. Each font's line
 height is cut to the glyphs it keeps, as a UI variant of a font would be: the
 full fonts leave room for scripts the game never writes.
@@ -54,7 +55,10 @@ def main(argv):
         stack.append({"name": name, "path": path, "index": int(index or 0),
                       "cmap": set(font.getBestCmap()), "chars": set(),
                       "scale": float(scale or 1)})
-    stack[0]["chars"] |= {chr(c) for c in range(0x20, 0x7F)}
+    # Printable ASCII in every font that has it: texts made at run time put numbers and Latin
+    # names (an advert network's) into the other scripts' texts too.
+    for f in stack:
+        f["chars"] |= {chr(c) for c in range(0x20, 0x7F)}
     for text in strings(folder):
         chars = drawable(text.replace("{n}", "0123456789"))
         home = next((f for f in stack if all(ord(c) in f["cmap"] for c in chars)), stack[0])
