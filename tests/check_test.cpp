@@ -109,9 +109,10 @@ TEST(ContentCheck, OurOwnScenesAreClean) {
     // One line, naming what was looked at: every scene of the build list.
     std::ifstream in(fs::path(PT_DATA_DIR) / "scenes/build.json");
     size_t scenes = json::parse(in).size();
-    EXPECT_TRUE(std::regex_match(r.out, std::regex("checked " + std::to_string(scenes) +
-                                                   " scenes of the build list, [1-9][0-9]* templates, [1-9][0-9]* "
-                                                   "clips and the links: clean\n")))
+    EXPECT_TRUE(
+        std::regex_match(r.out, std::regex("checked " + std::to_string(scenes) +
+                                           " scenes of the build list, [1-9][0-9]* templates, [1-9][0-9]* "
+                                           "clips and the links: clean\n")))
         << r.out;
 }
 
@@ -169,6 +170,40 @@ TEST(ContentCheck, EachKindOfProblemIsOneLineNamingFileAndPath) {
         EXPECT_TRUE(found) << cases[i].what << ": no line '" << file << ": ..." << cases[i].expect << "' in\n"
                            << r.out;
     }
+}
+
+// Texts on plain plates: the contrast is the text's colour (or its outline's) against the
+// plate drawn behind it, the text itself not counted.
+TEST(ContentCheck, TextContrastIsJudgedAgainstWhatIsDrawnBehind) {
+    auto plate = [](const std::string& name, float y, const std::string& colour, json text) {
+        return json{{"name", name},
+                    {"position", {0, y, 0}},
+                    {"components", {{{"type", "Image"}, {"size", {700, 200}}, {"color", colour}}}},
+                    {"children", {{{"name", "Label"}, {"components", {text}}}}}};
+    };
+    auto text = [](const std::string& colour, const std::string& outline) {
+        json t = {
+            {"type", "Text"}, {"text", "Play"}, {"size", {600, 120}}, {"fontSize", 60}, {"color", colour}};
+        if (!outline.empty()) t["outline"] = outline;
+        return t;
+    };
+    Fixture f;
+    f.scenes({json::array({canvas({
+        plate("Grey", 500, "#808080", text("#a0a0a0", "")),         // 1.51:1
+        plate("Light", 200, "#e0e0e0", text("#ffffff", "#202020")), // white letters, dark outline
+        plate("Dark", -100, "#e0e0e0", text("#202020", "")),
+        plate("Green", -400, "#4caf50", text("#ffffff", "")), // 2.78:1
+    })})});
+    auto r = check(f.dir());
+    EXPECT_EQ(r.status, 1) << r.out;
+    std::string file = (f.dir() / "scenes/S0.json").string() + ": ";
+    EXPECT_NE(r.out.find(file + "/UI/Grey/Label: text contrast is 1.51:1 against what is drawn behind it "
+                                "(#808080), under 4.5:1 at 1080x2340"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(file + "/UI/Green/Label: text contrast is 2.78:1"), std::string::npos) << r.out;
+    for (const char* fine : {"/UI/Light/Label: text contrast", "/UI/Dark/Label: text contrast"})
+        EXPECT_EQ(r.out.find(fine), std::string::npos) << r.out;
 }
 
 TEST(ContentCheck, AFileThatDoesNotParseExitsTwoAndTheOthersAreStillChecked) {

@@ -492,25 +492,34 @@ void loadScratch(World& w, Backend* backend, const fs::path& scratch, const std:
 }
 
 // Every scene laid out at each shape of today's screens: what can be pressed and read there.
-void checkShapes(Report& rep, const std::vector<std::string>& scenes, const std::string& buildFile,
-                 const fs::path& scratch) {
+// Each scene at every shape in turn, so the frame that judges the texts' contrast decodes its
+// sprites once a scene.
+void checkShapes(Report& rep, OffscreenFrame& frame, const std::vector<std::string>& scenes,
+                 const std::string& buildFile, const fs::path& scratch) {
+    std::vector<std::unique_ptr<Backend>> backends;
     for (const CheckShape& shape : kCheckShapes) {
         std::string err;
-        auto backend = makeBackend(true, err, shape.w, shape.h);
-        for (const std::string& name : scenes) {
-            std::string file = assetPath("scenes/" + name + ".json");
-            nlohmann::json sj;
-            if (!parses(file, rep, &sj)) continue;
+        backends.push_back(makeBackend(true, err, shape.w, shape.h));
+    }
+    for (const std::string& name : scenes) {
+        std::string file = assetPath("scenes/" + name + ".json");
+        nlohmann::json sj;
+        if (!parses(file, rep, &sj)) continue;
+        Origins org = originsOf(file, sj);
+        for (size_t i = 0; i < std::size(kCheckShapes); ++i) {
             World w;
             try {
-                loadScratch(w, backend.get(), scratch, buildFile, name);
+                loadScratch(w, backends[i].get(), scratch, buildFile, name);
             } catch (const SceneError&) {
-                continue; // told by the first pass
+                break; // told by the first pass
             }
-            Origins org = originsOf(file, sj);
-            checkScreenShape(w, shape, [&](const Object& o, const std::string& what) {
-                rep.problem(org.of(o), o.path(), what);
-            });
+            int fw = 0, fh = 0;
+            contrastFrameSize(kCheckShapes[i], fw, fh);
+            frame.resize(fw, fh);
+            checkScreenShape(
+                w, kCheckShapes[i],
+                [&](const Object& o, const std::string& what) { rep.problem(org.of(o), o.path(), what); },
+                &frame);
         }
     }
 }
@@ -581,7 +590,7 @@ int runCheck(std::ostream& out) {
             SceneCheck(rep, text, org, w).run(lang.code == "en");
         }
     strings().setLanguage("en");
-    checkShapes(rep, scenes, buildFile, scratch);
+    checkShapes(rep, text, scenes, buildFile, scratch);
     AdMediation::Instance().reset();
     fs::remove_all(scratch, ec);
     // The last line says what was looked at and what came of it.

@@ -2,11 +2,15 @@
 #include "ScreenCheck.h"
 
 #include "engine/Components.h"
+#include "engine/DrawList.h"
 #include "engine/Physics2D.h"
 #include "engine/World.h"
+#include "engine/backend/Offscreen.h"
 #include "game/core/SafeArea.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace pt {
@@ -39,10 +43,24 @@ bool pressRect(const Object& o, ScreenRect& out) {
     return false;
 }
 
+// WCAG's relative luminance of an sRGB colour, 0xRRGGBB.
+float luminance(uint32_t rgb) {
+    auto lin = [](uint32_t byte) {
+        float c = float(byte & 0xff) / 255.f;
+        return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * lin(rgb >> 16) + 0.7152f * lin(rgb >> 8) + 0.0722f * lin(rgb);
+}
+
+uint32_t rgbOf(const Color& c) {
+    return uint32_t(colorByte(c.r)) << 16 | uint32_t(colorByte(c.g)) << 8 | colorByte(c.b);
+}
+
 class ShapeCheck {
   public:
-    ShapeCheck(World& w, const CheckShape& s, const std::function<void(const Object&, const std::string&)>& p)
-        : w_(w), shape_(s), problem_(p) {
+    ShapeCheck(World& w, const CheckShape& s, const std::function<void(const Object&, const std::string&)>& p,
+               OffscreenFrame* frame)
+        : w_(w), shape_(s), problem_(p), frame_(frame) {
         const Viewport& vp = w.screen;
         cssPerRef_ = vp.scale * shape_.cssWidth / float(vp.targetW);
     }
@@ -113,6 +131,67 @@ class ShapeCheck {
                                 num(kMinTextCss) + where);
         });
         banner(within, where);
+        if (frame_) contrast(within, where);
+    }
+
+    // Each text against what is drawn behind it: the scene drawn with every text hidden, the
+    // pixels under the text's lines (its ink box, as it is aligned in its box), their median by
+    // luminance. An outlined text's letters are its fill with a narrow outline: either colour
+    // may carry the contrast. A text fading in is judged by its colour at rest (opaque).
+    void contrast(const Object* within, const std::string& where) {
+        struct Shown {
+            Object* o;
+            Text* t;
+            float alpha;
+        };
+        std::vector<Shown> texts;
+        w_.forEachObject([&](Object& o) {
+            auto* t = o.getComponent<Text>();
+            if (!t || !t->enabled() || t->text.empty() || !o.activeInHierarchy() || t->color.a <= 0) return;
+            texts.push_back({&o, t, t->color.a});
+            t->color.a = 0; // drawn as nothing
+        });
+        std::string err;
+        bool drawn = frame_->draw(w_, err);
+        for (auto& s : texts)
+            s.t->color.a = s.alpha;
+        if (!drawn) {
+            if (!texts.empty()) problem_(*texts[0].o, "cannot judge the texts' contrast: " + err + where);
+            return;
+        }
+        Picture pic = frame_->picture();
+        Viewport vp = Viewport::fit(pic.width, pic.height);
+        std::vector<std::pair<float, uint32_t>> under;
+        for (auto& [o, t, alpha] : texts) {
+            if ((within && !o->isDescendantOf(within)) || o->lossyScale().y == 0) continue;
+            int lines = 0;
+            Vec2 ink = frame_->measureText(t->text, t->fontSize, t->outline.a > 0, t->size.x, lines);
+            if (ink.x <= 0 || ink.y <= 0) continue;
+            float x = t->align == "left"    ? (ink.x - t->size.x) / 2
+                      : t->align == "right" ? (t->size.x - ink.x) / 2
+                                            : 0;
+            ScreenRect r = screenRect(vp.fromReference() * uiToScreen(*o), {x, 0}, ink);
+            int x0 = std::max(0, int(std::floor(r.x0))), x1 = std::min(pic.width, int(std::ceil(r.x1)));
+            int y0 = std::max(0, int(std::floor(r.y0))), y1 = std::min(pic.height, int(std::ceil(r.y1)));
+            under.clear();
+            for (int y = y0; y < y1; ++y)
+                for (int px = x0; px < x1; ++px) {
+                    uint32_t c = pic.at(px, y) & 0xffffff;
+                    under.push_back({luminance(c), c});
+                }
+            if (under.empty()) continue; // off the picture: the screen check tells it
+            auto mid = under.begin() + std::ptrdiff_t(under.size() / 2);
+            std::nth_element(under.begin(), mid, under.end());
+            float ratio = contrastRatio(rgbOf(t->color), mid->second);
+            if (t->outline.a > 0) ratio = std::max(ratio, contrastRatio(rgbOf(t->outline), mid->second));
+            if (ratio < kMinContrast - 0.005f) {
+                char what[160];
+                std::snprintf(what, sizeof what,
+                              "text contrast is %.2f:1 against what is drawn behind it (#%06x), under %.1f:1",
+                              double(ratio), unsigned(mid->second), double(kMinContrast));
+                problem_(*o, what + where);
+            }
+        }
     }
 
     // With a banner at the bottom, as the safe areas move things: no pressable under it.
@@ -136,14 +215,31 @@ class ShapeCheck {
     World& w_;
     const CheckShape& shape_;
     const std::function<void(const Object&, const std::string&)>& problem_;
+    OffscreenFrame* frame_;
     float cssPerRef_ = 1;
 };
 
 } // namespace
 
+float contrastRatio(uint32_t a, uint32_t b) {
+    float la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+// The largest whole division of the screen that leaves its shorter side at least 360 pixels:
+// about the screen's size in CSS pixels, and every shape's frame at a like scale.
+void contrastFrameSize(const CheckShape& shape, int& w, int& h) {
+    int k = std::max(1, std::min(shape.w, shape.h) / 360);
+    while (k > 1 && (shape.w % k || shape.h % k))
+        --k;
+    w = shape.w / k;
+    h = shape.h / k;
+}
+
 void checkScreenShape(World& w, const CheckShape& shape,
-                      const std::function<void(const Object& o, const std::string& what)>& problem) {
-    ShapeCheck(w, shape, problem).run();
+                      const std::function<void(const Object& o, const std::string& what)>& problem,
+                      OffscreenFrame* frame) {
+    ShapeCheck(w, shape, problem, frame).run();
 }
 
 } // namespace pt

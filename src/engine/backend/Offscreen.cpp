@@ -47,6 +47,15 @@ Vec2 OffscreenFrame::measureText(const std::string& text, int fontSize, bool out
     return impl_->sinkOnce().measureText(text, fontSize, outlined, int(std::lround(boxWidth)), lineCount);
 }
 
+void OffscreenFrame::resize(int width, int height) {
+    Impl& m = *impl_;
+    if (width == m.w && height == m.h) return;
+    if (m.surface) SDL_FreeSurface(m.surface);
+    m.surface = nullptr;
+    m.w = width;
+    m.h = height;
+}
+
 bool OffscreenFrame::draw(const World& w, std::string& err) {
     Impl& m = *impl_;
     if (!m.surface) m.surface = SDL_CreateRGBSurfaceWithFormat(0, m.w, m.h, 32, SDL_PIXELFORMAT_ARGB8888);

@@ -30,6 +30,9 @@ class OffscreenFrame {
     OffscreenFrame(const OffscreenFrame&) = delete;
     OffscreenFrame& operator=(const OffscreenFrame&) = delete;
 
+    // The size of the next draws; the sink and the pictures it holds stay (one frame serves
+    // screens of several shapes without decoding every sprite again).
+    void resize(int width, int height);
     // Draws the current frame; false with the reason in err when the surface cannot be made.
     bool draw(const World& w, std::string& err);
     bool savePng(const std::string& file, std::string& err) const;
