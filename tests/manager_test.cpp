@@ -138,3 +138,32 @@ TEST_F(Manager, ANextLevelThatIsNotInTheBuildLoadsLevel0AndSaysWhich) {
     ASSERT_EQ(count("log", "level", "error"), 1u);
     EXPECT_NE(events[0]["text"].get<std::string>().find("Level99"), std::string::npos);
 }
+
+// The web's later levels before their data is in: a load of one waits behind the bar (the
+// scene stays, nothing fails, a second press does nothing), and goes on once the data is in.
+TEST_F(Manager, ALevelWhoseDataIsStillComingWaitsBehindTheBarThenLoads) {
+    world->loadBuildList(assetPath("scenes/build.json"));
+    world->loadNow("Menu");
+    world->setWaitingScenes({"Level3", "Level4"});
+    events.clear();
+    gm().PlayLevel("Level3");
+    step(120); // past the bar's own second
+    EXPECT_EQ(world->activeSceneName(), "Menu");
+    EXPECT_TRUE(gm().LoadingScreen->activeSelf());
+    float creep = gm().LoadingBar->fillAmount;
+    EXPECT_GT(creep, 0.f);
+    gm().PlayLevel("Level4"); // a second press while it waits
+    step(30);
+    EXPECT_GT(gm().LoadingBar->fillAmount, creep) << "the bar goes on moving while it waits";
+    EXPECT_LT(gm().LoadingBar->fillAmount, 1.f);
+    // A load asked of the world directly waits too.
+    world->requestLoad("Level4");
+    step();
+    EXPECT_EQ(world->activeSceneName(), "Menu");
+    world->setWaitingScenes({});
+    step(2);
+    EXPECT_EQ(world->activeSceneName(), "Level3");
+    EXPECT_FALSE(gm().LoadingScreen->activeSelf());
+    EXPECT_EQ(count("scene.load", "name", "Level4"), 0u);
+    EXPECT_EQ(count("log", "level", "error"), 0u);
+}

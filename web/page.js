@@ -24,6 +24,7 @@
   });
   ready.catch(() => {}); // a failure is shown on the page; tests that await it see it too
   let site = null; // site.json: version and files
+  let listed = null; // resolves once site.json is in
   let started = false;
   let finished = null;
 
@@ -241,6 +242,81 @@
     return bytes;
   }
 
+  // ---- the game's data ----
+
+  // packages.json lists the data's parts, each its files as [path, offset, size] one after
+  // another. A part belongs to the first package (what the splash, the menu and the first level
+  // need: fetched before the game starts) or to the rest (the other levels' pictures and sounds:
+  // fetched in the background once it runs), and to every sprite set or to one. Until the rest
+  // is in, the game is told which scenes wait for it, and a level asked for waits behind the
+  // loading bar.
+  let packages = null;
+  let spriteSet = null; // the sprite set this page shows
+  let waiting = []; // the scenes whose data is not in yet
+  let resolveArrived;
+  const arrived = new Promise((resolve) => (resolveArrived = resolve));
+
+  // The smallest sprite set whose pixel covers at most 1.25 device pixels on this screen, else
+  // the largest; ?sprites= names one. The screen's scale is its device pixels per pixel of the
+  // 1080 x 1920 reference frame, upright or turned (the landscape arrangement).
+  function chooseSpriteSet(sets) {
+    const named = sets.find((s) => s.name === query.get("sprites"));
+    if (named) return named.name;
+    const w = innerWidth * devicePixelRatio, h = innerHeight * devicePixelRatio;
+    const scale = Math.max(Math.min(w / 1080, h / 1920), Math.min(w / 1920, h / 1080));
+    return (sets.find((s) => s.zoom * 1.25 >= scale) || sets[sets.length - 1]).name;
+  }
+
+  // A package's parts for this page, checked: [part, bytes] each. Where this page's sprite set
+  // cannot be had (offline, with another set in the cache) the next set that can serves.
+  async function fetchPackage(name) {
+    const parts = packages.parts.filter((p) => p.package === name);
+    const one = (p) => fetchChecked(p.file, listed).then((bytes) => [p, bytes]);
+    const sprites = async () => {
+      let failure = null;
+      for (const set of [spriteSet, ...packages.sets.map((s) => s.name).filter((n) => n !== spriteSet)]) {
+        try {
+          return await Promise.all(parts.filter((p) => p.set === set).map(one));
+        } catch (e) {
+          failure = failure || e;
+        }
+      }
+      throw failure;
+    };
+    const [common, pictures] = await Promise.all([Promise.all(parts.filter((p) => !p.set).map(one)), sprites()]);
+    return [...common, ...pictures];
+  }
+
+  // Writes a package's files into the game's data folder.
+  function mount(loaded) {
+    for (const [part, bytes] of loaded)
+      for (const [rel, offset, size] of part.files) {
+        const path = "/assets/" + rel;
+        Module.FS.mkdirTree(path.slice(0, path.lastIndexOf("/")));
+        Module.FS.writeFile(path, new Uint8Array(bytes, offset, size));
+      }
+  }
+
+  function tellWaiting() {
+    call("pt_web_scenes_waiting", null, ["string"], [JSON.stringify(waiting)]);
+  }
+
+  // The rest, once the game runs; a failure (the connection gone) is tried again, ever later.
+  async function fetchRest(loaded) {
+    for (let pause = 2; waiting.length; pause = Math.min(pause * 2, 30)) {
+      try {
+        mount(loaded || (await fetchPackage("rest")));
+        waiting = [];
+        if (started) tellWaiting();
+        resolveArrived();
+      } catch (e) {
+        console.warn("pairtales: the other levels' data has not come (" + e.message + "); trying again in " + pause + " s");
+        notice("The other levels are still loading: check the connection. The game goes on trying.");
+        await new Promise((resolve) => setTimeout(resolve, pause * 1000));
+      }
+    }
+  }
+
   // Runs checked JavaScript, in the order given.
   function runScript(bytes) {
     const s = document.createElement("script");
@@ -252,7 +328,7 @@
     if (queryInsets === false)
       throw new Error("The address's insets= must be TOP,RIGHT,BOTTOM,LEFT in CSS pixels, 0 to 4096 each, not '" + query.get("insets") + "'.");
     // Everything is fetched at once; the WebAssembly compiles while the data still arrives.
-    const listed = fetchOk("site.json", "site.json")
+    listed = fetchOk("site.json", "site.json")
       .then((r) => r.text())
       .then((text) => {
         try {
@@ -268,14 +344,19 @@
         return fetchOk(url, "the " + name + " " + url).then((r) => r.text()).then((text) => ({ name, path, text }));
       });
     const compiled = fetchChecked("pairtales.wasm", listed).then((bytes) => WebAssembly.compile(bytes));
-    const loads = [
-      fetchChecked("pairtales.data", listed),
-      fetchChecked("data.js", listed),
-      fetchChecked("pairtales.js", listed),
-      compiled,
-      Promise.all(files),
-    ];
-    const [data, dataJs, gameJs, wasm, fetched] = await Promise.all([...loads, store.open()]);
+    const packed = fetchChecked("packages.json", listed).then((bytes) => {
+      packages = JSON.parse(new TextDecoder().decode(bytes));
+      spriteSet = chooseSpriteSet(packages.sets);
+      waiting = packages.waiting.slice();
+    });
+    // A start that needs more than the first package waits for the rest too: a later scene, and
+    // a script or the bot, which step exactly as on the desktop.
+    const scene = query.get("scene");
+    const whole = (p) => query.get("script") || query.get("autoplay") === "1" || (scene && p.waiting.includes(scene));
+    const firstData = packed.then(() => fetchPackage("first"));
+    const restData = packed.then(() => (whole(packages) ? fetchPackage("rest") : null));
+    const loads = [firstData, restData, fetchChecked("pairtales.js", listed), compiled, Promise.all(files)];
+    const [first, rest, gameJs, wasm, fetched] = await Promise.all([...loads, store.open()]);
     window.Module = {
       canvas,
       instantiateWasm: (imports, receive) => {
@@ -285,7 +366,6 @@
         );
         return {};
       },
-      getPreloadedPackage: (name) => (name.endsWith("pairtales.data") ? data : null),
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
       ptStore: store,
@@ -300,6 +380,8 @@
       onAbort: (what) => fatal("The game stopped: " + what),
       onRuntimeInitialized: () => {
         performance.mark("pairtales:runtime");
+        mount(first);
+        if (rest) fetchRest(rest);
         const args = [];
         for (const name of QUERY_WORDS) if (query.get(name)) args.push("--" + name, query.get(name));
         for (const { name, path, text } of fetched) {
@@ -318,11 +400,11 @@
           (navigator.languages || [navigator.language || ""]).join(","),
           reduced ? 1 : 0,
         ]);
+        tellWaiting();
         performance.mark("pairtales:loaded");
       },
     };
     performance.mark("pairtales:files");
-    runScript(dataJs);
     runScript(gameJs);
   }
 
@@ -379,8 +461,9 @@
   }
   function registerWorker() {
     if (!("serviceWorker" in navigator)) return;
+    // The worker keeps this page's sprite set.
     navigator.serviceWorker
-      .register("sw.js", { updateViaCache: "none" })
+      .register("sw.js?sprites=" + encodeURIComponent(spriteSet), { updateViaCache: "none" })
       .then((r) => {
         registration = r;
         checkForUpdate();
@@ -433,12 +516,24 @@
       if (!site || !("caches" in window) || !("serviceWorker" in navigator)) return false;
       const registration = await navigator.serviceWorker.getRegistration();
       if (!registration || !registration.active || registration.active.state !== "activated") return false;
-      const cache = await caches.open("pairtales-" + site.version);
+      const cache = await caches.open("pairtales-" + site.version + "-" + spriteSet);
       return !!(await cache.match("__complete__"));
     },
     version: () => site && site.version,
+    // Resolves once every level's data is in; the scenes still waiting for it; the sprite set.
+    arrived,
+    waiting: () => waiting.slice(),
+    spriteSet: () => spriteSet,
     errors: () => errors.slice(),
   };
 
-  start().then(() => ready).then(registerWorker, (e) => fatal(e.message));
+  // Once the first frame is on the canvas the rest comes; the worker, registered once it is in,
+  // finds every file in the browser's cache.
+  start()
+    .then(() => ready)
+    .then(() => {
+      fetchRest();
+      return arrived;
+    })
+    .then(registerWorker, (e) => fatal(e.message));
 })();

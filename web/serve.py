@@ -3,11 +3,17 @@
 
 usage: serve.py --root DIR [--port N] [--quiet]
 Port 0 picks a free port; the chosen one is printed as "serving http://127.0.0.1:N/".
-Nothing is cached by the browser's HTTP cache, so what is tried is what was built.
+Every answer says "no-cache": the browser asks again each time (a file that did not change
+comes back as 304 from its cache), so what is tried is what was built. Files are sent gzipped
+to a browser that takes it, as a compressing server sends them.
 """
 import argparse
+import email.utils
 import functools
+import gzip
 import http.server
+import io
+import os
 import sys
 
 
@@ -20,6 +26,35 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         ".webmanifest": "application/manifest+json",
         ".data": "application/octet-stream",
     }
+
+    zipped = {}  # path -> (mtime, size, gzipped bytes)
+
+    def send_head(self):
+        path = self.translate_path(self.path)
+        if "gzip" not in self.headers.get("Accept-Encoding", "") or not os.path.isfile(path):
+            return super().send_head()
+        st = os.stat(path)
+        since = self.headers.get("If-Modified-Since")
+        if since and "If-None-Match" not in self.headers:
+            try:
+                if int(st.st_mtime) <= email.utils.parsedate_to_datetime(since).timestamp():
+                    self.send_response(304)
+                    self.end_headers()
+                    return None
+            except (TypeError, ValueError, OverflowError):
+                pass
+        known = self.zipped.get(path)
+        if not known or known[:2] != (st.st_mtime, st.st_size):
+            with open(path, "rb") as f:
+                known = (st.st_mtime, st.st_size, gzip.compress(f.read(), 6))
+            self.zipped[path] = known
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(path))
+        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(len(known[2])))
+        self.send_header("Last-Modified", self.date_time_string(int(st.st_mtime)))
+        self.end_headers()
+        return io.BytesIO(known[2])
 
     def end_headers(self):
         self.send_header("Cache-Control", "no-cache")

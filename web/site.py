@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Seals a staged web site: writes site.json (every file with its size and SHA-256, and the
 site's version, a hash of that list) and the service worker, from its template, with the
-version and the file list filled in.
+version and the file list filled in: the files every page needs, and per sprite set the data
+parts of that set (packages.json says which), which a worker keeps for its own set only.
 
 usage: site.py SITE_DIR SW_TEMPLATE
 """
@@ -28,9 +29,18 @@ def main():
         f.write("\n")
     with open(template) as f:
         sw = f.read()
+    sets = {}
+    packages = os.path.join(site, "packages.json")
+    if os.path.exists(packages):
+        with open(packages) as f:
+            for part in json.load(f)["parts"]:
+                if part["set"]:
+                    sets.setdefault(part["set"], []).append(part["file"])
+    per_set = {name for names in sets.values() for name in names}
     # The worker caches the page's files and site.json itself; it is not in its own list.
-    cached = ["./"] + sorted(files) + ["site.json"]
-    sw = sw.replace("__VERSION__", version).replace("__FILES__", json.dumps(cached))
+    cached = ["./"] + sorted(n for n in files if n not in per_set) + ["site.json"]
+    sw = (sw.replace("__VERSION__", version).replace("__FILES__", json.dumps(cached))
+          .replace("__SPRITE_PARTS__", json.dumps(sets, sort_keys=True)))
     with open(os.path.join(site, "sw.js"), "w") as f:
         f.write(sw)
     print(version)

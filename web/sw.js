@@ -1,5 +1,7 @@
 // The service worker: keeps the whole site in one cache per version, so the game starts with
 // the network gone. scripts/web fills in the version (a hash of every file) and the file list.
+// Of the sprite sets it keeps the one its page shows (sw.js?sprites=SET), the smallest when none
+// is named; a page that changes its set registers the worker again, for a cache of that set.
 //  - install fetches every file of this version; only when all arrived, each of the size and
 //    SHA-256 that site.json lists, does it store them, and marks the cache complete last. A failed install leaves
 //    nothing that is served: the cache is used only with its mark.
@@ -8,8 +10,13 @@
 "use strict";
 
 const VERSION = "__VERSION__";
-const CACHE = "pairtales-" + VERSION;
-const FILES = __FILES__;
+const SPRITE_PARTS = __SPRITE_PARTS__;
+const SETS = Object.keys(SPRITE_PARTS);
+const SET = SETS.includes(new URL(location.href).searchParams.get("sprites"))
+  ? new URL(location.href).searchParams.get("sprites")
+  : SETS[0] || "";
+const CACHE = "pairtales-" + VERSION + "-" + SET;
+const FILES = __FILES__.concat(SPRITE_PARTS[SET] || []);
 const COMPLETE = "__complete__";
 
 async function sha256(bytes) {
@@ -22,7 +29,8 @@ async function fetchAll() {
   if (sums.version !== VERSION) throw new Error("the server holds version " + sums.version + ", not " + VERSION);
   const responses = await Promise.all(
     FILES.map(async (name) => {
-      const r = await fetch(name, { cache: "no-store" });
+      // Revalidated: what the page has just fetched comes from the browser's cache.
+      const r = await fetch(name, { cache: "no-cache" });
       if (!r.ok) throw new Error(name + ": " + r.status);
       const want = sums.files[name];
       if (want) {

@@ -366,7 +366,7 @@ void World::step(double dt) {
     tweens.update(time);
     runScheduled();
     runDestroys();
-    if (!pendingLoad_.empty()) {
+    if (!pendingLoad_.empty() && !sceneWaiting(pendingLoad_)) {
         std::string name = std::exchange(pendingLoad_, {});
         loadNow(name);
     }

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,10 @@ class World {
     Scene& persistentScene() { return persistent_; }
     Scene* activeScene() { return active_.get(); }
     bool loadPending() const { return !pendingLoad_.empty(); }
+    // Scenes whose data is still on its way (the web's later levels before their package is
+    // in): a load of one waits, pending, until the set no longer holds it. Empty everywhere else.
+    void setWaitingScenes(std::set<std::string> scenes) { waiting_ = std::move(scenes); }
+    bool sceneWaiting(const std::string& name) const { return waiting_.count(name) > 0; }
     void dontDestroyOnLoad(Object& o);
 
     // Objects.
@@ -224,6 +229,7 @@ class World {
     Scene persistent_;
     std::unique_ptr<Scene> active_;
     std::string pendingLoad_;
+    std::set<std::string> waiting_;
     std::vector<Ref<Component>> pendingStarts_;
     std::vector<Ref<Component>> updatables_, fixedUpdatables_;
     std::vector<SeqEntry> sequences_;

@@ -367,7 +367,7 @@ const tests = [
     name: "bad files: a damaged or missing file is a message on the page",
     async run(browser, base) {
       for (const [file, answer, says] of [
-        ["pairtales.data", { status: 200, body: Buffer.alloc(1000, 7) }, /damaged/],
+        ["first.data", { status: 200, body: Buffer.alloc(1000, 7) }, /damaged/],
         ["pairtales.wasm", { status: 404, body: "" }, /Cannot load pairtales\.wasm.*404/],
       ]) {
         const page = await phonePage(browser, { routes: [["**/" + file, answer]] });

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <vector>
@@ -222,6 +223,18 @@ EMSCRIPTEN_KEEPALIVE int pt_web_start(const char* args, const char* browserLangu
     }
     emscripten_request_animation_frame_loop(onAnimationFrame, nullptr);
     return 0;
+}
+
+// The scenes whose data the page is still fetching, a JSON list of names ("[]" once all is in):
+// a load of one waits behind the loading bar until the list no longer holds it.
+EMSCRIPTEN_KEEPALIVE void pt_web_scenes_waiting(const char* scenes) {
+    World* w = liveWorld();
+    nlohmann::json list = nlohmann::json::parse(scenes, nullptr, false);
+    if (!w || !list.is_array()) return;
+    std::set<std::string> names;
+    for (const auto& n : list)
+        if (n.is_string()) names.insert(n.get<std::string>());
+    w->setWaitingScenes(std::move(names));
 }
 
 // The page's visibility: hidden stops the clock until it is shown again.

@@ -15,6 +15,9 @@
 #include "game/feedback/VibrationManager.h"
 #include "platform/AdMediation.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace pt {
 
 Ref<GameManager> GameManager::instance;
@@ -45,6 +48,7 @@ void GameManager::restoreSettings() {
 }
 
 void GameManager::update() {
+    if (!waitingFor.empty()) waitForData();
     if (!world().backPressed() || loading) return;
     // Outside a level (the menu) Back belongs to what the menu has open; over an advert the
     // advert's own card has it.
@@ -133,7 +137,27 @@ void GameManager::loadLevel(const std::string& name) {
         world().requestLoad("Level0");
         return;
     }
+    if (world().sceneWaiting(name)) {
+        // Its data is still coming (the web's later levels): the loading bar stays up and
+        // creeps on until it is in, then the level loads.
+        loading = true;
+        waitingFor = name;
+        LoadingScreen->setActive(true);
+        return;
+    }
     world().requestLoad(name);
+}
+
+void GameManager::waitForData() {
+    if (world().sceneWaiting(waitingFor)) {
+        float& fill = LoadingBar->fillAmount;
+        fill += (0.95f - fill) * std::min(1.f, world().deltaTime * 0.5f);
+        return;
+    }
+    loading = false;
+    LoadingBar->fillAmount = 0;
+    LoadingScreen->setActive(false);
+    world().requestLoad(std::exchange(waitingFor, {}));
 }
 
 // Every level load counts under "showad"; every second one asks for an interstitial.

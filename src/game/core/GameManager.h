@@ -78,6 +78,7 @@ class GameManager : public Component {
     // Plays a level scene behind the loading bar, as Next does, leaving "CurrentLevel" alone.
     void PlayLevel(const std::string& sceneName);
     // Loads a level scene by name; a name that is not in the build logs an error and loads Level0.
+    // A level whose data is still on its way waits behind the loading bar until it is in.
     void loadLevel(const std::string& sceneName);
 
     void awake() override;
@@ -89,6 +90,7 @@ class GameManager : public Component {
     void countLoad();
     void storeNextLevel();
     void loadBehindBar(const std::string& scene);
+    void waitForData(); // each frame while a level waits for its data
     // Children 0 and 1 of the complete panel and its replay button back to scale 0.
     void hideCompleteButtons();
     // The stored settings onto the flags and the toggles' faces.
@@ -97,7 +99,8 @@ class GameManager : public Component {
     void resetCompletePanel();
     bool settingsOpen = false;
     bool pauseAtClose = false, hintAtClose = false;
-    bool loading = false; // a next-level or replay load is on its way
+    bool loading = false;   // a next-level or replay load is on its way
+    std::string waitingFor; // a level whose data has not arrived: loaded once it is in
 };
 
 } // namespace pt
