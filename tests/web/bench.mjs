@@ -7,6 +7,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
+import { bytesBeforeReady } from "./data.mjs";
 import { PHONE, launch, root, serve } from "./lib.mjs";
 
 const site = path.resolve(process.argv[2] || path.join(root, "build-web/site"));
@@ -49,23 +50,30 @@ for (let i = 0; i < RUNS; i++) {
 }
 rows.push(`| navigation to first frame, loopback (median of ${RUNS}) | ${median(firsts).toFixed(0)} ms (${Math.min(...firsts).toFixed(0)}-${Math.max(...firsts).toFixed(0)}) | <= 1000 ms |`);
 
-// What a first visit fetches before the first frame on ?scene=Level0, counted as the site's
-// files gzipped (what a server that compresses sends), and the game clock against the wall
-// clock over 10 s of Level0 at the phone's full resolution.
+// What a first visit fetches before it is ready on ?scene=Level0, counted from the network as
+// web/serve.py sends it (gzipped), and how long that takes over loopback: at device pixel ratio
+// 1 (the small sprite set) and 3 (the large one). Then the game clock against the wall clock
+// over 10 s of Level0 at the phone's full resolution.
+for (const dpr of [1, 3]) {
+  const readies = [];
+  let got = null;
+  for (let i = 0; i < RUNS; i++) {
+    const context = await browser.newContext({ ...PHONE, deviceScaleFactor: dpr });
+    const page = await context.newPage();
+    await page.goto(base + "?scene=Level0&seed=1");
+    got = await bytesBeforeReady(page);
+    readies.push(got.ms);
+    await context.close();
+  }
+  const set = dpr === 1 ? "1x" : "2x";
+  rows.push(`| bytes before ready, ?scene=Level0, DPR ${dpr} (${set} sprites), as served | ${(got.bytes / 1048576).toFixed(2)} MiB | ${dpr === 1 ? "<= 2.5 MiB" : ""} |`);
+  rows.push(`| time to ready, ?scene=Level0, DPR ${dpr}, loopback (median of ${RUNS}) | ${median(readies).toFixed(0)} ms (${Math.min(...readies).toFixed(0)}-${Math.max(...readies).toFixed(0)}) |  |`);
+}
 {
   const context = await browser.newContext(PHONE);
   const page = await context.newPage();
   await page.goto(base + "?scene=Level0&seed=1");
-  const names = await page.evaluate(async () => {
-    await window.pairtales.ready;
-    return performance.getEntriesByType("resource").map((e) => new URL(e.name).pathname.slice(1));
-  });
-  let before = 0;
-  for (const n of new Set(names)) {
-    const f = path.join(site, n);
-    if (n && fs.existsSync(f) && fs.statSync(f).isFile()) before += zlib.gzipSync(fs.readFileSync(f), { level: 9 }).length;
-  }
-  rows.push(`| fetched before the first frame on ?scene=Level0, gzipped | ${(before / 1048576).toFixed(2)} MiB | <= 2.5 MiB |`);
+  await page.evaluate(() => window.pairtales.ready);
   const a = await page.evaluate(() => [window.pairtales.dump().time, performance.now()]);
   await page.waitForTimeout(10000);
   const b = await page.evaluate(() => [window.pairtales.dump().time, performance.now()]);

@@ -8,6 +8,7 @@ import os from "node:os";
 import path from "node:path";
 import { PHONE, launch, pictureStats, root, serve } from "./lib.mjs";
 import { storeTests } from "./stores.mjs";
+import { dataTests } from "./data.mjs";
 
 const site = path.resolve(process.argv[2] || path.join(root, "build-web/site"));
 const filter = process.argv[3] || "";
@@ -459,6 +460,7 @@ tests.push(
   }
 );
 tests.push(...storeTests({ check, start, until, tapObject, solveLevel0, SHOWER, TAP }));
+tests.push(...dataTests({ check, start, until, tapObject, solveLevel0, phonePage }));
 
 const browser = await launch(["--autoplay-policy=no-user-gesture-required"]);
 const server = await serve(site);

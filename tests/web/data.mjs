@@ -1,0 +1,124 @@
+// Browser tests of how the game's data arrives: the first package alone before the game starts
+// (counted from the network, as the server sends it), the rest in the background; a level asked
+// for before its data is in waits behind the loading bar and then plays; a later level plays
+// offline after the first visit. run.mjs hands in its helpers.
+
+const BUDGET = 2.5 * 1048576; // bytes before ready on ?scene=Level0, as served (gzipped)
+const NEXT = "/Manager/Canvas/LevelCompletePanel/NextButton";
+const LOADING = "/Manager/Canvas/LoadingScreen";
+
+// The bytes of every response the page had before it was ready, as they came over the network
+// (encoded: gzipped where the server compressed), the page itself included.
+export async function bytesBeforeReady(page) {
+  return page.evaluate(async () => {
+    await window.pairtales.ready;
+    const readyAt = performance.now();
+    const waiting = window.pairtales.waiting();
+    const entries = [...performance.getEntriesByType("navigation"), ...performance.getEntriesByType("resource")];
+    const before = entries.filter((e) => e.responseEnd <= readyAt);
+    return {
+      bytes: before.reduce((n, e) => n + e.encodedBodySize, 0),
+      decoded: before.reduce((n, e) => n + e.decodedBodySize, 0),
+      files: before.map((e) => new URL(e.name).pathname.replace(/^\//, "") || "index.html"),
+      ms: readyAt,
+      waiting,
+    };
+  });
+}
+
+export function dataTests({ check, start, until, tapObject, solveLevel0, phonePage }) {
+  const active = (page, path) =>
+    page.evaluate((p) => window.pairtales.dump().objects.some((o) => o.path === p && o.active), path);
+  const errorsOf = (page) =>
+    page.evaluate(() => [
+      ...window.pairtales.errors(),
+      ...window.pairtales.journal().filter((j) => j.event === "log" && j.level !== "info").map((j) => j.level + ": " + j.text),
+    ]);
+  // Level0 solved by touch, then Next once the complete panel's buttons are up.
+  async function solveAndNext(page, base) {
+    await solveLevel0(page, base);
+    await until(page, (p) => window.pairtales.dump().objects.some((o) => o.path === p && o.active), "/Manager/Canvas/LevelCompletePanel");
+    const t = await page.evaluate(() => window.pairtales.dump().time);
+    await until(page, (t0) => window.pairtales.dump().time > t0 + 2, t); // the buttons grow in
+    await tapObject(page, NEXT);
+  }
+  return [
+    {
+      name: "first level first: within 2.5 MiB before ready on Level0, the rest after it, then Level1 plays",
+      async run(browser, base) {
+        // A phone at device pixel ratio 1 takes the small sprite set; at 3 the large one.
+        const page = await phonePage(browser, { deviceScaleFactor: 1 });
+        const context = page.context();
+        await page.goto(base + "?scene=Level0&seed=1");
+        const got = await bytesBeforeReady(page);
+        check(await page.evaluate(() => window.pairtales.spriteSet() === "1x"), "DPR 1 took the sprite set " + (await page.evaluate(() => window.pairtales.spriteSet())));
+        check(got.files.includes("first.data") && got.files.includes("first-1x.data"), "before ready: " + got.files.join(" "));
+        check(!got.files.some((f) => /^rest|2x/.test(f)), "fetched before ready: " + got.files.join(" "));
+        check(got.bytes < got.decoded, "the server sent nothing compressed: " + got.bytes + " of " + got.decoded);
+        check(got.bytes <= BUDGET, "fetched before ready: " + (got.bytes / 1048576).toFixed(2) + " MiB (" + got.files.join(" ") + ")");
+        check(got.waiting.includes("Level1"), "Level1 is not waiting for its data at the start");
+        await page.evaluate(() => window.pairtales.arrived);
+        check((await page.evaluate(() => window.pairtales.waiting())).length === 0, "scenes still waiting after the rest arrived");
+        await solveAndNext(page, base);
+        await until(page, () => window.pairtales.dump().scene === "Level1");
+        await until(page, (p) => !window.pairtales.dump().objects.some((o) => o.path === p && o.active), LOADING);
+        const errors = await errorsOf(page);
+        check(errors.length === 0, "errors: " + errors.join(" | "));
+        await context.close();
+        const phone = await phonePage(browser); // device pixel ratio 3
+        await start(phone, base + "?scene=Level0&seed=1");
+        check(await phone.evaluate(() => window.pairtales.spriteSet() === "2x"), "DPR 3 took the sprite set " + (await phone.evaluate(() => window.pairtales.spriteSet())));
+        await phone.context().close();
+      },
+    },
+    {
+      name: "first level first: a level asked for before its data is in waits behind the bar, then plays",
+      async run(browser, base) {
+        const page = await phonePage(browser, { deviceScaleFactor: 1 });
+        const context = page.context();
+        let release;
+        const held = new Promise((resolve) => (release = resolve));
+        await context.route(/\/rest[^/]*\.data$/, async (route) => {
+          await held;
+          await route.continue();
+        });
+        await solveAndNext(page, base);
+        // The bar's own second is over and more: the level waits, the bar up and moving.
+        const t = await page.evaluate(() => window.pairtales.dump().time);
+        await until(page, (t0) => window.pairtales.dump().time > t0 + 3, t);
+        check((await page.evaluate(() => window.pairtales.dump().scene)) === "Level0", "the level did not wait for its data");
+        check(await active(page, LOADING), "no loading bar while the level waits");
+        const fill = () => page.evaluate(() => window.pairtales.dump().objects.find((o) => o.path === "/Manager/Canvas/LoadingScreen/LoadingBar").components.find((c) => c.type === "Image").fillAmount);
+        const a = await fill();
+        await until(page, (t0) => window.pairtales.dump().time > t0 + 1, t + 3);
+        check((await fill()) > a && a < 1, "the bar stands at " + a);
+        release();
+        await until(page, () => window.pairtales.dump().scene === "Level1");
+        await until(page, (p) => !window.pairtales.dump().objects.some((o) => o.path === p && o.active), LOADING);
+        const errors = await errorsOf(page);
+        check(errors.length === 0, "errors: " + errors.join(" | "));
+        await context.close();
+      },
+    },
+    {
+      name: "offline: after the first visit a later level starts with the network gone",
+      async run(browser, base) {
+        const page = await phonePage(browser, { deviceScaleFactor: 1 });
+        const context = page.context();
+        await start(page, base + "?scene=Level0&seed=1");
+        await page.evaluate(() => window.pairtales.arrived);
+        const limit = Date.now() + 60000;
+        while (!(await page.evaluate(() => window.pairtales.offlineReady()))) {
+          check(Date.now() < limit, "the service worker never held the site");
+          await page.waitForTimeout(200);
+        }
+        await context.setOffline(true);
+        await start(page, base + "?scene=Level5&seed=1");
+        await until(page, () => window.pairtales.dump().scene === "Level5" && window.pairtales.dump().time > 1);
+        const errors = await errorsOf(page);
+        check(errors.length === 0, "errors: " + errors.join(" | "));
+        await context.close();
+      },
+    },
+  ];
+}
