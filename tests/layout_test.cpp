@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace {
 
 using harness::json;
@@ -58,6 +60,38 @@ TEST(Layout, PressablesOnScreenClearOfTheBannerAndLargeEnoughAtEveryShape) {
             }
             EXPECT_GE(seen, 3);
         }
+}
+
+// The menu's bottom strip (Privacy and the house advert) is painted for: the band between the
+// footlights and the seats. At every portrait shape it keeps its place in the frame, so a taller
+// screen does not slide it down over the seats.
+TEST(Layout, TheMenusBottomStripStaysOnItsBandAtEveryPortraitShape) {
+    const char* strip[] = {"/MenuCanvas/PrivacyButton", "/MenuCanvas/HouseAdSlot"};
+    harness::Game g;
+    auto inFrame = [&](int w, int h) {
+        auto r =
+            g.run("wait 1\n", {"--scene", "Menu", "--size", std::to_string(w) + "x" + std::to_string(h)});
+        EXPECT_EQ(r.status, 0) << r.err;
+        double k = std::min(w / 1080.0, h / 1920.0), ox = (w - 1080 * k) / 2, oy = (h - 1920 * k) / 2;
+        std::vector<std::array<double, 4>> out;
+        for (const char* path : strip) {
+            json rect = r.object(path)["screenRect"];
+            if (!rect.is_array()) return out;
+            out.push_back({(rect[0].get<double>() - ox) / k, (rect[1].get<double>() - oy) / k,
+                           rect[2].get<double>() / k, rect[3].get<double>() / k});
+        }
+        return out;
+    };
+    auto reference = inFrame(1080, 1920);
+    ASSERT_EQ(reference.size(), 2u);
+    for (auto [w, h] : {std::pair{1080, 2340}, {1080, 2520}, {1170, 2532}, {1536, 2048}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        auto now = inFrame(w, h);
+        ASSERT_EQ(now.size(), 2u);
+        for (size_t i = 0; i < 2; ++i)
+            for (size_t c = 0; c < 4; ++c)
+                EXPECT_NEAR(now[i][c], reference[i][c], 1.5) << strip[i] << " moved off its band";
+    }
 }
 
 } // namespace

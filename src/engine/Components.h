@@ -60,7 +60,10 @@ class Canvas : public Component {
 // screen: a background or a dim that reaches every edge). The pivot is the point of the
 // object's rectangle that keeps its place when the rectangle stretches; the object's position,
 // and so its children, move as the pivot does. `area` is
-// "safe" (inside the device's insets) or "full" (the whole screen). An object without one keeps
+// "safe" (inside the device's insets), "full" (the whole screen) or "frame": a point anchored
+// there keeps its place in the frame in portrait (a button painted onto the background's own
+// band stays on it however tall the screen) and goes to the column beside the story in
+// landscape, as a safe-area anchor does. An object without one keeps
 // its place relative to its parent, so a canvas's child stays where it is from the frame's centre.
 // With `fit` the object shrinks about its pivot, children and all, where its rectangle would
 // not fit inside the area (a tall card on a landscape phone).

@@ -73,7 +73,9 @@ void RectTransform::apply() {
     ScreenRect laid = rest;
     bool stretchX = anchorMin.x != anchorMax.x, stretchY = anchorMin.y != anchorMax.y;
     if (!stretchX && !stretchY) {
-        Vec2 d = nested ? Vec2{alongX(anchorMin.x), alongY(anchorMin.y)} : anchorShift(vp, anchorMin, toFull);
+        Vec2 d = nested                             ? Vec2{alongX(anchorMin.x), alongY(anchorMin.y)}
+                 : area == "frame" && !vp.landscape ? Vec2{0, 0}
+                                                    : anchorShift(vp, anchorMin, toFull);
         laid = {rest.x0 + d.x, rest.y0 + d.y, rest.x1 + d.x, rest.y1 + d.y};
     } else {
         // Each edge keeps its distance from its anchor in the area (no landscape column: a
