@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The window rows of the benchmark table, run under a display (bench/run starts it through
-# xvfb-run: software OpenGL, a 1280 x 1024 screen). Prints table rows.
+# xvfb-run: software OpenGL, a 1280 x 1024 screen). Prints table rows, each with its floor and
+# whether it was met.
 #   bench/window.sh GAME TMPDIR
 set -euo pipefail
 game="$1"; tmp="$2"
@@ -9,16 +10,43 @@ wm="$here/build/bench/pt_window_measure"
 measure="$here/build/bench/pt_measure"
 empty="$here/build/bench/pt_empty_window"
 
-for scene in Menu Level0; do
+# verdict VALUE LIMIT: "met" when VALUE <= LIMIT, else "missed".
+verdict() { awk -v v="$1" -v l="$2" 'BEGIN { print (v + 0 <= l + 0) ? "met" : "missed" }'; }
+
+# A preference file with the music off: the Menu plays its music otherwise, and a device that
+# plays is never at rest.
+quiet_prefs() {
+  rm -rf "$tmp/quiet"; mkdir -p "$tmp/quiet"
+  printf 'pref MusicOff 1\n' >"$tmp/quiet/script.txt"
+  "$game" --headless --scene Menu --script "$tmp/quiet/script.txt" --prefs "$tmp/quiet/prefs.json" \
+    --seed 1 >/dev/null 2>&1
+  echo "$tmp/quiet/prefs.json"
+}
+
+# Idle rows: the Menu without an audio device (a driver that is not there), with one (SDL's dummy driver, which wakes as a
+# sound card's does; music off), and Level0.
+for run in Menu Menu-sound Level0; do
+  scene="${run%-sound}"
   rm -rf "$tmp/idle"; mkdir -p "$tmp/idle"
-  out="$("$wm" idle 3 10 "$game" --scene "$scene" --prefs "$tmp/idle/prefs.json" --seed 1)"
+  prefs="$tmp/idle/prefs.json"
+  if [ "$run" = Menu-sound ]; then
+    cp "$(quiet_prefs)" "$prefs"
+    out="$(SDL_AUDIODRIVER=dummy "$wm" idle 3 10 "$game" --scene "$scene" --prefs "$prefs" --seed 1)"
+  else
+    out="$(SDL_AUDIODRIVER=none "$wm" idle 3 10 "$game" --scene "$scene" --prefs "$prefs" --seed 1)"
+  fi
   cores="${out#cores=}"; cores="${cores%% *}"
   wakes="${out#*wakeups_per_s=}"
-  if [ "$scene" = Menu ]; then
-    echo "| $scene at rest in a 540 x 960 window (10 s after 3 s) | $cores cores, $wakes wake-ups a second over all threads | <= 0.002 cores, <= 5 wake-ups a second |"
-  else
-    echo "| $scene waiting for a pick in a 540 x 960 window (10 s after 3 s) | $cores cores | <= 0.09 cores |"
-  fi
+  case "$run" in
+  Menu)
+    v="$(verdict "$cores" 0.002)"; [ "$(verdict "$wakes" 5)" = met ] || v=missed
+    echo "| Menu at rest in a 540 x 960 window, no audio device (10 s after 3 s) | $cores cores, $wakes wake-ups a second over all threads | <= 0.002 cores, <= 5 wake-ups a second | $v |" ;;
+  Menu-sound)
+    v="$(verdict "$cores" 0.002)"; [ "$(verdict "$wakes" 5)" = met ] || v=missed
+    echo "| Menu at rest with an audio device, music off (10 s after 3 s) | $cores cores, $wakes wake-ups a second over all threads | <= 0.002 cores, <= 5 wake-ups a second | $v |" ;;
+  Level0)
+    echo "| Level0 waiting for a pick in a 540 x 960 window (10 s after 3 s) | $cores cores | <= 0.09 cores | $(verdict "$cores" 0.09) |" ;;
+  esac
 done
 
 # Peak memory: every level for a second in one window, against one level for as long.
@@ -31,12 +59,19 @@ one="$(SDL_AUDIODRIVER=dummy "$measure" 1 "$game" --scene Level0 --script "$tmp/
 tour="${tour#*peak_mib=}"; tour="${tour%% *}"
 one="${one#*peak_mib=}"; one="${one%% *}"
 ratio="$(awk -v a="$tour" -v b="$one" 'BEGIN { printf "%.2f", a / b }')"
-echo "| peak memory with sound, windowed tour of all 13 levels against one level | $tour MiB against $one MiB: $ratio x | <= 1.25 x |"
+echo "| peak memory with sound, windowed tour of all 13 levels against one level | $tour MiB against $one MiB: $ratio x | <= 1.25 x | $(verdict "$ratio" 1.25) |"
 
-# First present of the Menu against an empty SDL window, alternating, in one run.
+# First present of the Menu against an empty SDL window presenting once in software (as the
+# game does here), in alternating rounds so that the machine's drift falls on both alike.
 rm -rf "$tmp/start"; mkdir -p "$tmp/start"
-game_ms="$("$wm" present 11 "$game" --scene Menu --prefs "$tmp/start/prefs.json" --seed 1)"
-empty_ms="$("$wm" present 11 "$empty")"
-game_ms="${game_ms#median_ms=}"; empty_ms="${empty_ms#median_ms=}"
+: >"$tmp/start/game"; : >"$tmp/start/empty"
+for _ in $(seq 11); do
+  g="$("$wm" present 1 "$game" --scene Menu --prefs "$tmp/start/prefs.json" --seed 1 2>/dev/null)"
+  e="$(PAIRTALES_PRESENT=software "$wm" present 1 "$empty")"
+  echo "${g#median_ms=}" >>"$tmp/start/game"
+  echo "${e#median_ms=}" >>"$tmp/start/empty"
+done
+median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+game_ms="$(median "$tmp/start/game")"; empty_ms="$(median "$tmp/start/empty")"
 ratio="$(awk -v a="$game_ms" -v b="$empty_ms" 'BEGIN { printf "%.2f", a / b }')"
-echo "| first presented Menu frame against an empty SDL window (median of 11) | $game_ms ms against $empty_ms ms: $ratio x | <= 2.0 x |"
+echo "| first presented Menu frame against an empty window presenting once in software (medians of 11 alternating rounds) | $game_ms ms against $empty_ms ms: $ratio x | <= 2.0 x | $(verdict "$ratio" 2.0) |"

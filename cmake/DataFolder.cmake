@@ -2,7 +2,8 @@
 # installed (share/pairtales), so the game finds it next to itself and needs no baked-in path:
 #   scenes/ templates/ clips/   links to the source tree's folders (an edit shows without a build)
 #   strings/                    the same: one string table a language, and the list of languages
-#   sprites/                    PNG rasterised from assets/sprites/*.svg, and their index.list
+#   sprites/                    PNG rasterised from assets/sprites/*.svg, and their index.list;
+#     sprites/0.5x/             the same at half size (pt_sprite_set), for windows that small
 #   sounds/                     WAV from the synthesiser (tools/synth)
 #   fonts/                      glyph subsets of Debian's Noto fonts for the string tables (stack.list)
 #   icons/pairtales.png         the window icon, from assets/icons/pairtales.svg
@@ -46,7 +47,32 @@ set(SPRITE_INDEX ${PT_DATA_DIR}/sprites/index.list)
 add_custom_command(OUTPUT ${SPRITE_INDEX}
   COMMAND ${PT_SPRITEINDEX_EXECUTABLE} ${SPRITE_INDEX} ${PT_DATA_FILES}
   DEPENDS ${PT_DATA_FILES} ${PT_SPRITEINDEX_EXECUTABLE} VERBATIM)
-add_custom_target(sprites ALL DEPENDS ${PT_DATA_FILES} ${SPRITE_INDEX})
+# pt_sprite_set(SCALE OUTDIR SVG...): every drawing rasterised at SCALE times its reference size
+# into OUTDIR/NAME.png, into the list named by the variable PT_SPRITE_SET_FILES. One way to make a
+# smaller (or larger) set of the sprites, for any build that wants one.
+function(pt_sprite_set scale outdir)
+  set(out)
+  foreach(svg ${ARGN})
+    get_filename_component(name ${svg} NAME_WE)
+    set(png ${outdir}/${name}.png)
+    add_custom_command(OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
+      COMMAND ${RSVG_CONVERT} -z ${scale} -o ${png} ${svg}
+      DEPENDS ${svg} VERBATIM)
+    list(APPEND out ${png})
+  endforeach()
+  set(PT_SPRITE_SET_FILES ${out} PARENT_SCOPE)
+endfunction()
+# The window's smaller sets, sprites/<SCALE>x/ (the list the game knows is kSpriteSets in
+# src/engine/backend/Pictures.cpp): a 540 x 960 window decodes a quarter of the texels, drawn at
+# that size rather than shrunk at start.
+set(PT_SPRITE_SCALES 0.5)
+set(sprite_set_files)
+foreach(scale ${PT_SPRITE_SCALES})
+  pt_sprite_set(${scale} ${PT_DATA_DIR}/sprites/${scale}x ${SPRITE_SOURCES})
+  list(APPEND sprite_set_files ${PT_SPRITE_SET_FILES})
+endforeach()
+add_custom_target(sprites ALL DEPENDS ${PT_DATA_FILES} ${SPRITE_INDEX} ${sprite_set_files})
 
 # Icons: the window's, and one per size for the desktop's icon theme.
 set(icon_svg ${CMAKE_SOURCE_DIR}/assets/icons/pairtales.svg)

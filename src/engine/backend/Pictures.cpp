@@ -8,9 +8,12 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -104,25 +107,96 @@ static SDL_Surface* shrunk(SDL_Surface* s, int w, int h) {
     return s;
 }
 
-const PictureStore::Picture* PictureStore::sprite(const SpriteUse& use) {
-    auto [it, fresh] = sprites_.try_emplace(use.name);
-    SpritePicture& sp = it->second;
-    if (!fresh) return sp.ok ? &sp.p : nullptr;
-    std::string file, err;
+// The sprite sets made at build time besides the reference one (PT_SPRITE_SCALES in
+// cmake/DataFolder.cmake): sprites/<scale>x/NAME.png, rasterised from the drawing at that scale.
+static constexpr float kSpriteSets[] = {0.5f};
+
+// The set a target scale decodes from: the smallest that is at least as large (a picture is
+// shrunk, never enlarged), the reference set when none is.
+static float spriteSetFor(float scale) {
+    float best = 1;
+    for (float set : kSpriteSets)
+        if (set >= scale - 1e-3f && set < best) best = set;
+    return best;
+}
+
+static std::string setFolder(float set) {
+    char name[32];
+    std::snprintf(name, sizeof name, "sprites/%gx", double(set));
+    return name;
+}
+
+PictureStore::Decoded PictureStore::decodeSprite(const std::string& name, float scale, bool sets) {
+    Decoded d;
     try {
-        file = namedAsset("sprites", use.name, ".png");
+        d.file = namedAsset("sprites", name, ".png");
     } catch (const std::invalid_argument& e) {
+        d.err = e.what();
+        d.badName = true;
+        return d;
+    }
+    float set = sets ? spriteSetFor(scale) : 1.f;
+    if (set < 1) { // the smaller set's file, when this data folder has it
+        std::string small = namedAsset(setFolder(set).c_str(), name, ".png"), err;
+        if (SDL_Surface* s = decodePng(small, err)) {
+            d.surface = s;
+            d.fromScale = set;
+        }
+    }
+    if (!d.surface) d.surface = decodePng(d.file, d.err);
+    // Smaller still, filtered, once, rather than sampled down every frame.
+    if (SDL_Surface* s = d.surface; s && scale < d.fromScale - 1e-3f) {
+        float k = scale / d.fromScale;
+        d.surface = shrunk(s, std::max(1, int(std::ceil(float(s->w) * k))),
+                           std::max(1, int(std::ceil(float(s->h) * k))));
+    }
+    return d;
+}
+
+void PictureStore::decodeAhead(const DrawList& l) {
+    std::vector<const SpriteUse*> todo;
+    std::set<std::string> seen;
+    for (const SpriteUse& use : l.sprites)
+        if (!sprites_.count(use.name) && seen.insert(use.name).second) todo.push_back(&use);
+    if (todo.size() < 2) return; // one is decoded where it is drawn
+    // The decoder's own set-up is not for several threads at once: done here, once.
+    static const bool pngReady = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
+    (void)pngReady;
+    std::vector<Decoded> out(todo.size());
+    std::atomic<size_t> next{0};
+    float scale = scale_;
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < todo.size();)
+            out[i] = decodeSprite(todo[i]->name, scale, sets_);
+    };
+    size_t n = std::min<size_t>(todo.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < n; ++i)
+        threads.emplace_back(work);
+    work();
+    for (auto& t : threads)
+        t.join();
+    for (size_t i = 0; i < todo.size(); ++i)
+        finishSprite(*todo[i], std::move(out[i]));
+}
+
+const PictureStore::Picture* PictureStore::sprite(const SpriteUse& use) {
+    if (auto it = sprites_.find(use.name); it != sprites_.end())
+        return it->second.ok ? &it->second.p : nullptr;
+    return finishSprite(use, decodeSprite(use.name, scale_, sets_));
+}
+
+const PictureStore::Picture* PictureStore::finishSprite(const SpriteUse& use, Decoded d) {
+    SpritePicture& sp = sprites_[use.name];
+    SDL_Surface* s = d.surface;
+    if (d.badName) {
         if (reportBroken(use.name))
-            logWarning(std::string("sprite ") + e.what() + "; drawing a magenta box instead");
+            logWarning(std::string("sprite ") + d.err + "; drawing a magenta box instead");
         return nullptr;
     }
-    SDL_Surface* s = decodePng(file, err);
-    if (s && scale_ < 0.999f) // smaller, filtered, once, rather than sampled down every frame
-        s = shrunk(s, std::max(1, int(std::ceil(float(s->w) * scale_))),
-                   std::max(1, int(std::ceil(float(s->h) * scale_))));
     if (!s) {
         if (reportBroken(use.name))
-            logWarning("sprite '" + printable(use.name) + "' cannot be loaded from " + file + " (" + err +
+            logWarning("sprite '" + printable(use.name) + "' cannot be loaded from " + d.file + " (" + d.err +
                        "); drawing a magenta box instead");
         return nullptr;
     }

@@ -41,6 +41,13 @@ class PictureStore {
 
     // Null when it cannot be decoded (logged once).
     const Picture* sprite(const SpriteUse& s);
+    // Decodes, on a few threads, the sprites of a list not decoded yet: a scene's first frame
+    // waits for them all at once rather than one after another.
+    void decodeAhead(const DrawList& l);
+    // Sprites from the smaller sets made at build time where the scale allows (a window): drawn
+    // from their drawing at that size rather than shrunk from the reference picture, so the
+    // pixels differ slightly; headless screenshots keep the reference pictures.
+    void useSpriteSets(bool on) { sets_ = on; }
     // Null when there is no font.
     const Picture* text(const TextRun& t);
     // A command of a list with its picture found: src in the picture's own texels (p null: a
@@ -97,6 +104,15 @@ class PictureStore {
         Picture p;
         bool ok = false;
     };
+    // A sprite's file decoded (on any thread), at the scale asked for, from the nearest sprite set.
+    struct Decoded {
+        std::string file, err;
+        SDL_Surface* surface = nullptr;
+        float fromScale = 1; // the set it was decoded from
+        bool badName = false;
+    };
+    static Decoded decodeSprite(const std::string& name, float scale, bool sets);
+    const Picture* finishSprite(const SpriteUse& use, Decoded d); // on the sink's thread
     struct Run {
         std::string text;
         bool rtl = false;
@@ -131,6 +147,7 @@ class PictureStore {
     bool fontLooked_ = false;
     bool unshapedSaid_ = false;
     bool ttf_ = false;
+    bool sets_ = false;
 };
 
 // Decodes a PNG of the data folder as a 32-bit ARGB surface: read through the checked reader (a

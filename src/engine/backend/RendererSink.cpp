@@ -73,6 +73,7 @@ void RendererSink::quad(const Picture* t, SDL_FRect src, Vec2 p0, Vec2 p1, Vec2 
 }
 
 void RendererSink::draw(const DrawList& l) {
+    decodeAhead(l);
     const Color& bg = l.background;
     SDL_RenderSetClipRect(r_, nullptr);
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);

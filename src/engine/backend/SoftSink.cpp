@@ -39,6 +39,7 @@ void SoftSink::draw(const DrawList& l, const soft::Frame& frame, PixelRect area)
     area = area.empty() ? whole : area.intersect(whole);
     if (area.empty()) return;
     quads_.clear();
+    decodeAhead(l);
     for (const DrawCommand& c : l.commands) {
         PixelRect clip = l.clips[c.clip].intersect(area);
         if (clip.empty()) continue;

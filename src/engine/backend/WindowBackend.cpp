@@ -280,6 +280,7 @@ bool WindowBackend::openPresenter(std::string& err) {
             logInfo(std::string("window renderer: ") + info.name + (vsync_ ? ", vsync" : ", no vsync") +
                     (measured.empty() ? "" : " (" + measured + ")"));
             gl_ = std::make_unique<RendererSink>(renderer_);
+            gl_->useSpriteSets(true);
             return true;
         }
     }
@@ -291,6 +292,7 @@ bool WindowBackend::openPresenter(std::string& err) {
     }
     logInfo("window renderer: software frames into the window surface" + why);
     soft_ = std::make_unique<SoftSink>(threads);
+    soft_->useSpriteSets(true);
     return true;
 }
 
