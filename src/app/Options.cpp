@@ -223,7 +223,8 @@ void printManual(std::ostream& out, const std::string& version, const std::strin
            "(\\fI~/.local/share/pairtales/prefs.json\\fR when \\fBXDG_DATA_HOME\\fR is not set or not an\n"
            "absolute path); \\fB\\-\\-prefs\\fR names another file\n"
            ".TP\n\\fI../share/pairtales\\fR\n"
-           "the game's data (scenes, pictures, sounds, fonts), found from the folder the game runs from\n"
+           "the game's data (scenes, pictures, sounds, fonts), from the folder that holds the game's\n"
+           "executable: \\fI/usr/share/pairtales\\fR for \\fI/usr/games/pairtales\\fR\n"
            ".SH ENVIRONMENT\n"
            ".TP\n\\fBPAIRTALES_ASSETS\\fR\n"
            "a data folder to use in place of the installed one\n";
