@@ -22,17 +22,22 @@ function files(dir, prefix = "") {
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const kib = (n) => (n / 1024).toFixed(1) + " KiB";
 
-// Sizes.
-let total = 0, totalRaw = 0;
+// Sizes. A player's browser fetches the parts of one sprite set only: the whole site is
+// counted per set.
 const rows = [];
+const packages = JSON.parse(fs.readFileSync(path.join(site, "packages.json"), "utf8"));
+const setOf = Object.fromEntries(packages.parts.filter((p) => p.set).map((p) => [p.file, p.set]));
+const sizes = {};
 for (const f of files(site).sort()) {
   const raw = fs.readFileSync(path.join(site, f));
-  const gz = zlib.gzipSync(raw, { level: 9 }).length;
-  total += gz;
-  totalRaw += raw.length;
-  if (gz > 8 * 1024) rows.push(`| site file ${f} gzipped | ${kib(gz)} (raw ${kib(raw.length)}) |  |`);
+  sizes[f] = { raw: raw.length, gz: zlib.gzipSync(raw, { level: 9 }).length };
+  if (sizes[f].gz > 8 * 1024) rows.push(`| site file ${f} gzipped | ${kib(sizes[f].gz)} (raw ${kib(raw.length)}) |  |`);
 }
-rows.push(`| whole site gzipped (${files(site).length} files) | ${(total / 1048576).toFixed(2)} MiB (raw ${(totalRaw / 1048576).toFixed(2)} MiB) | <= 4 MiB |`);
+for (const { name } of packages.sets) {
+  const mine = Object.keys(sizes).filter((f) => !setOf[f] || setOf[f] === name);
+  const sum = (k) => mine.reduce((n, f) => n + sizes[f][k], 0);
+  rows.push(`| whole site gzipped, with the ${name} sprites (${mine.length} files) | ${(sum("gz") / 1048576).toFixed(2)} MiB (raw ${(sum("raw") / 1048576).toFixed(2)} MiB) | <= 4 MiB |`);
+}
 
 // The browser.
 const server = await serve(site);
