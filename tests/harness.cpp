@@ -2,6 +2,8 @@
 #include "harness.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -221,6 +224,68 @@ Exec exec(const std::vector<std::string>& args, const std::vector<std::string>& 
         r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     }
     return r;
+}
+
+Child::Child(const std::vector<std::string>& args, const fs::path& errFile,
+             const std::vector<std::string>& env)
+    : err(errFile) {
+    std::vector<std::string> store = args;
+    store.insert(store.begin(), PT_BINARY);
+    pid = fork();
+    if (pid == 0) {
+        for (auto& e : env)
+            putenv(const_cast<char*>(e.c_str()));
+        int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) dup2(fd, 2);
+        std::vector<char*> argv;
+        for (auto& a : store)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+}
+
+int Child::wait(double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int st = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        if (waitpid(pid, &st, WNOHANG) == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &st, 0);
+    return -1;
+}
+
+Xserver::Xserver() {
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) return;
+    for (int n = 51; n <= 59 && pid < 0; ++n) {
+        if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+        std::string d = ":" + std::to_string(n);
+        pid_t p = fork();
+        if (p == 0) {
+            int null = ::open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execlp("Xvfb", "Xvfb", d.c_str(), "-nolisten", "tcp", "-screen", "0", "800x1000x24", nullptr);
+            _exit(127);
+        }
+        for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        int st = 0;
+        if (waitpid(p, &st, WNOHANG) == 0 && fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+            pid = p;
+            display = d;
+        }
+    }
+}
+
+void Xserver::stop() { // TERM: the server takes its lock files away as it goes
+    if (pid < 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
 }
 
 } // namespace harness

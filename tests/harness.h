@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace harness {
@@ -71,6 +72,29 @@ struct Exec {
 };
 Exec exec(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
           long fileSizeLimit = -1);
+
+// The game started in the background with these arguments and extra environment entries
+// (NAME=VALUE), its standard error in a file.
+struct Child {
+    pid_t pid = -1;
+    std::filesystem::path err;
+    Child(const std::vector<std::string>& args, const std::filesystem::path& errFile,
+          const std::vector<std::string>& env = {});
+    // The exit status, or -1 when it did not end within the time (it is then killed).
+    int wait(double seconds);
+};
+
+// An X server of our own (Xvfb, 800 x 1000) on a free display of :51 to :59; stopped with it.
+// pid stays -1 when there is no Xvfb or no free display.
+struct Xserver {
+    pid_t pid = -1;
+    std::string display;
+    Xserver();
+    void stop();
+    ~Xserver() { stop(); }
+    Xserver(const Xserver&) = delete;
+    Xserver& operator=(const Xserver&) = delete;
+};
 
 // The whole contents of a file ("" when it cannot be read).
 std::string slurp(const std::filesystem::path& p);

@@ -72,10 +72,11 @@ class PictureStore {
     // the sprites no loaded object can draw are freed.
     void prepare(const World& w, float scale);
 
-  protected:
     // The largest picture side the sink can hold (a renderer's largest texture); larger
-    // sprites are drawn from a copy shrunk to fit, said once.
+    // sprites are drawn from a copy shrunk to fit, said once. The window draws no larger frame.
     virtual int maxSide() const { return kMaxPictureSide; }
+
+  protected:
     // Takes over s (ARGB8888) as p; false when it cannot (s is freed either way).
     virtual bool adopt(SDL_Surface* s, Picture& p) = 0;
     virtual void release(Picture& p) = 0;

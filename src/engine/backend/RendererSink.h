@@ -14,9 +14,9 @@ class RendererSink : public PictureStore {
     ~RendererSink() override { releaseAll(); }
     // The whole target: the camera's background, then the list.
     void draw(const DrawList& l);
+    int maxSide() const override;
 
   private:
-    int maxSide() const override;
     bool adopt(SDL_Surface* s, Picture& p) override;
     void release(Picture& p) override;
     void quad(const Picture* t, SDL_FRect src, Vec2 p0, Vec2 p1, Vec2 p2, Color c);

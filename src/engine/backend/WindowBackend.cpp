@@ -124,6 +124,10 @@ std::unique_ptr<Backend> WindowBackend::open(std::string& err) {
         logError("no window icon: cannot load " + icon + ": " + why);
     }
     if (!b->openPresenter(err)) return nullptr;
+#ifndef __EMSCRIPTEN__
+    // A window manager that reads the hints never makes it larger than the game draws.
+    SDL_SetWindowMaximumSize(b->window_, b->maxSide(), b->maxSide());
+#endif
     b->audio_ = std::make_unique<Audio>();
     const char* exit = std::getenv("PAIRTALES_EXIT_AT_FIRST_PRESENT");
     b->exitAtFirstPresent_ = exit && *exit && std::string(exit) != "0";
@@ -306,14 +310,51 @@ WindowBackend::~WindowBackend() {
     SDL_Quit();
 }
 
-void WindowBackend::outputSize(int& w, int& h) const {
+int WindowBackend::maxSide() const {
+    return gl_ ? gl_->maxSide() : soft_ ? soft_->maxSide() : kMaxPictureSide;
+}
+
+bool WindowBackend::outputSize(int& w, int& h) const {
     w = h = 1;
+#ifndef __EMSCRIPTEN__
+    // Past the limit the window's surface is never asked for: making it is the memory saved. (In
+    // a browser the canvas is the page's, and the browser keeps it within its own limits.)
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+    int most = maxSide();
+    if (w > most || h > most) {
+        w = std::clamp(w, 1, most);
+        h = std::clamp(h, 1, most);
+        return false;
+    }
+#endif
     if (renderer_)
         SDL_GetRendererOutputSize(renderer_, &w, &h);
     else if (SDL_Surface* s = SDL_GetWindowSurface(window_))
         w = s->w, h = s->h;
     w = std::max(1, w);
     h = std::max(1, h);
+    return true;
+}
+
+// A window grown past the largest frame (a window manager's request, a tool resizing it, a
+// display that large) would cost its size in memory for its surface or back buffer: 1.6 GB at
+// 20000 x 20000. It is asked back to at most the largest frame a side, and that is said once;
+// until it is back, the frame is laid out for that size and nothing is drawn into the window.
+void WindowBackend::keepWithinLimits() {
+    int w = 1, h = 1;
+    if (outputSize(w, h)) return;
+    int pw = 1, ph = 1, ww = 1, wh = 1;
+    SDL_GetWindowSizeInPixels(window_, &pw, &ph);
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (!toldOversize_)
+        logWarning("the window is " + std::to_string(pw) + " x " + std::to_string(ph) +
+                   " pixels, more than the " + std::to_string(maxSide()) +
+                   " a side that the game draws: it is asked back to " + std::to_string(w) + " x " +
+                   std::to_string(h) + ", and nothing is drawn until it is");
+    toldOversize_ = true;
+    SDL_SetWindowSize(window_, std::max(1, int(int64_t(ww) * w / pw)),
+                      std::max(1, int(int64_t(wh) * h / ph)));
+    redraw_ = true;
 }
 
 Viewport WindowBackend::viewport() const {
@@ -365,6 +406,7 @@ bool WindowBackend::pollEvents(World& w) {
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) keepWithinLimits();
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                 e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED)
                 redraw_ = true;
@@ -420,7 +462,8 @@ bool WindowBackend::pollEvents(World& w) {
 
 // Presents only what changed: nothing when the list draws what the window shows.
 void WindowBackend::present(World& w) {
-    if (hold_) {
+    int ow = 1, oh = 1;
+    if (hold_ || !outputSize(ow, oh)) { // held, or the window past the limit (keepWithinLimits)
         audio_->update(w);
         return;
     }
@@ -552,6 +595,11 @@ void WindowBackend::drive(Runner& r) {
 bool WindowBackend::screenshot(World& w, const std::string& file, std::string& err) {
     // Draw the frame again, unpresented, and read the window's own pixels back: the whole
     // window, saved at the reference scale (a 9:16 window gives 1080 x 1920).
+    int ow = 1, oh = 1;
+    if (gl_ && !outputSize(ow, oh)) { // its back buffer at the window's size is the memory saved
+        err = "cannot read the window back: it is larger than the game draws";
+        return false;
+    }
     Viewport vp = viewport();
     buildDrawList(w, vp, SpriteCatalog::shared(), next_);
     SDL_Surface* shot =

@@ -48,7 +48,11 @@ class WindowBackend : public Backend {
     bool openPresenter(std::string& err);
     void toggleFill();                     // F11
     bool waitUntilShown(std::string& err); // false, saying why, when the display never shows it
-    void outputSize(int& w, int& h) const; // in pixels, which hi-DPI windows have more of than points
+    // The frame drawn, in pixels (which hi-DPI windows have more of than points): the window's
+    // size, or the largest the game draws when the window is larger (then false).
+    bool outputSize(int& w, int& h) const;
+    int maxSide() const;     // the largest frame side drawn: the texture limit
+    void keepWithinLimits(); // asks a window grown past maxSide back to it
     Viewport viewport() const;
     Viewport screen() const override { return viewport(); }
     // Draws next_ into the window surface inside damage and shows it.
@@ -70,7 +74,8 @@ class WindowBackend : public Backend {
     bool filled_ = false; // F11: the window fills its display
     SDL_Rect windowed_{}; // where it was before
     bool vsync_ = false;
-    SDL_FingerID finger_ = -1; // the one touch that drives the pointer
+    bool toldOversize_ = false; // a window past maxSide is said once a run
+    SDL_FingerID finger_ = -1;  // the one touch that drives the pointer
     bool fingerDown_ = false;
 };
 
