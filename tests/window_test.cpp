@@ -59,13 +59,25 @@ struct Window {
     }
     std::string xdo(const std::string& args) const { return "DISPLAY=" + x.display + " xdotool " + args; }
     void run(const std::string& args) const { ASSERT_EQ(std::system(xdo(args).c_str()), 0) << args; }
-    // The window's size as the X server has it, after the game has had time to answer.
-    std::pair<int, int> size() const {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The window's size as the X server has it.
+    std::pair<int, int> geometry() const {
         std::smatch m;
         std::string g = output(xdo("getwindowgeometry " + id));
         if (!std::regex_search(g, m, std::regex("Geometry: (\\d+)x(\\d+)"))) return {-1, -1};
         return {std::stoi(m[1]), std::stoi(m[2])};
+    }
+    // The size once the game has answered: `want` as soon as it is that (within 15 s on a busy
+    // machine), or else the size it settles at (the same twice, half a second apart).
+    std::pair<int, int> size(std::pair<int, int> want = {-1, -1}) const {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        for (auto last = geometry();;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            auto now = geometry();
+            if (now == want || (want.first < 0 && now == last) || std::chrono::steady_clock::now() > until)
+                return now;
+            last = now;
+        }
     }
     // The most memory the game has held, in MB.
     long peakMb() const {
@@ -91,12 +103,12 @@ TEST(WindowSize, AWindowPastTheLargestFrameIsAskedBackAndSaidOnce) {
     Window w;
     if (std::string why; !w.open(why)) GTEST_SKIP() << why;
     w.run("windowsize " + w.id + " 20000 20000");
-    EXPECT_EQ(w.size(), std::make_pair(8192, 8192));
+    EXPECT_EQ(w.size({8192, 8192}), std::make_pair(8192, 8192));
     EXPECT_LT(w.peakMb(), 800) << "a 20000 x 20000 surface was made";
     w.run("windowsize " + w.id + " 600 900");
     EXPECT_EQ(w.size(), std::make_pair(600, 900));
     w.run("windowsize " + w.id + " 30000 700");
-    EXPECT_EQ(w.size(), std::make_pair(8192, 700));
+    EXPECT_EQ(w.size({8192, 700}), std::make_pair(8192, 700));
     std::string err = w.close();
     const std::string said =
         "the window is 20000 x 20000 pixels, more than the 8192 a side that the game draws";
@@ -106,16 +118,23 @@ TEST(WindowSize, AWindowPastTheLargestFrameIsAskedBackAndSaidOnce) {
 }
 
 // Without a window manager F11 resizes the window itself: it fills the 800 x 1000 display, and
-// F11 again puts it back where it was, also after a hundred presses in quick succession.
+// F11 again puts it back. A hundred presses in quick succession (some of which may reach the game
+// as one held key) leave it at one of the two, and the next press still turns it to the other.
 TEST(WindowSize, F11FillsTheDisplayAndPutsTheWindowBack) {
     Window w;
     if (std::string why; !w.open(why)) GTEST_SKIP() << why;
-    auto windowed = w.size();
+    const auto windowed = w.size(), filled = std::make_pair(800, 1000);
     w.run("windowfocus " + w.id);
     w.run("key F11");
-    EXPECT_EQ(w.size(), std::make_pair(800, 1000));
-    w.run("key --delay 30 --repeat 99 F11");
-    EXPECT_EQ(w.size(), windowed);
+    EXPECT_EQ(w.size(filled), filled);
+    w.run("key F11");
+    EXPECT_EQ(w.size(windowed), windowed);
+    w.run("key --delay 30 --repeat 100 F11");
+    auto after = w.size();
+    ASSERT_TRUE(after == windowed || after == filled) << after.first << " x " << after.second;
+    w.run("key F11");
+    auto other = after == windowed ? filled : windowed;
+    EXPECT_EQ(w.size(other), other);
     std::string err = w.close();
     EXPECT_EQ(err.find("error"), std::string::npos) << err;
 }

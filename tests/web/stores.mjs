@@ -23,6 +23,13 @@ function browserPids(profile) {
   return out;
 }
 
+// The page's word that its saves are on the disk. Run against a page from before
+// pairtales.stored() (PAIRTALES_WEB_OLD_PAGE=1, `scripts/web against REV`), whose saves were
+// synchronous localStorage writes, a save that has returned is all that page could say.
+const OLD_PAGE = process.env.PAIRTALES_WEB_OLD_PAGE === "1";
+const stored = (page) =>
+  page.evaluate((old) => (old && !window.pairtales.stored ? true : window.pairtales.stored()), OLD_PAGE);
+
 export function storeTests({ check, start, until, tapObject, solveLevel0, SHOWER, TAP }) {
   const corruptCopies = (page) =>
     page.evaluate((k) => Object.keys(localStorage).filter((x) => x.startsWith(k) && /\.corrupt/.test(x)), KEY);
@@ -36,7 +43,7 @@ export function storeTests({ check, start, until, tapObject, solveLevel0, SHOWER
         await start(b, base + "?scene=Level0&seed=1");
         await a.bringToFront();
         await solveLevel0(a, base, 50);
-        await a.evaluate(() => window.pairtales.stored());
+        await stored(a);
         // b, open all along, solves the level too: its coins come on top of a's.
         await b.bringToFront();
         await until(b, () => window.pairtales.dump().time > 0.6);
@@ -44,7 +51,7 @@ export function storeTests({ check, start, until, tapObject, solveLevel0, SHOWER
         await until(b, () => window.pairtales.journal().some((j) => j.event === "sound.play" && j.name === "tap"));
         await tapObject(b, TAP);
         await until(b, () => window.pairtales.prefs().coin >= 100);
-        await b.evaluate(() => window.pairtales.stored());
+        await stored(b);
         await a.bringToFront();
         await a.reload();
         await a.evaluate(() => window.pairtales.ready);
@@ -65,7 +72,7 @@ export function storeTests({ check, start, until, tapObject, solveLevel0, SHOWER
           let context = await open();
           const page = context.pages()[0] || (await context.newPage());
           await solveLevel0(page, base, 50);
-          check((await page.evaluate(() => window.pairtales.stored())) === true, "the page never said it stored");
+          check((await stored(page)) === true, "the page never said it stored");
           for (const pid of browserPids(profile)) {
             try {
               process.kill(pid, "SIGKILL");
