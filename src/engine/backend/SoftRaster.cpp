@@ -1,4 +1,5 @@
-// SoftRaster: scanline spans of affine quads, nearest texel, straight alpha over an opaque frame.
+// SoftRaster: scanline spans of affine quads, nearest texel, straight alpha over an opaque frame;
+// translucent and tinted spans four pixels at a time where SSE2 is (the same sums, the same bytes).
 #include "SoftRaster.h"
 
 #include <algorithm>
@@ -57,6 +58,76 @@ static inline void putTinted(uint32_t& d, uint32_t s, __m128i tint) {
                                 _mm_mullo_epi16(d16, _mm_sub_epi16(_mm_set1_epi16(255), a16)));
     d = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(div255(mix), zero))) | 0xFF000000u;
 }
+
+// Four straight-alpha texels over four pixels, as put<Kind::Plain> does each (the same sums, so
+// the same bytes): a transparent texel leaves its pixel, an opaque one replaces it.
+static inline void plain4(uint32_t* d, __m128i s) {
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(int(0xFF000000u));
+    __m128i a = _mm_srli_epi32(s, 24);
+    __m128i none = _mm_cmpeq_epi32(a, zero), all = _mm_cmpeq_epi32(a, _mm_set1_epi32(255));
+    if (_mm_movemask_epi8(none) == 0xFFFF) return;
+    __m128i opaque = _mm_or_si128(s, full);
+    if (_mm_movemask_epi8(all) == 0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), opaque);
+        return;
+    }
+    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    const __m128i c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
+    auto half = [&](__m128i s16, __m128i d16) {
+        __m128i a16 =
+            _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        __m128i sum = _mm_add_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(s16, a16), _mm_mullo_epi16(d16, _mm_sub_epi16(c255, a16))), c128);
+        return _mm_srli_epi16(sum, 8);
+    };
+    __m128i mixed = _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(dv, zero)),
+                                     half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(dv, zero)));
+    mixed = _mm_or_si128(mixed, full);
+    __m128i out = _mm_or_si128(_mm_and_si128(all, opaque), _mm_andnot_si128(all, mixed));
+    out = _mm_or_si128(_mm_and_si128(none, dv), _mm_andnot_si128(none, out));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+}
+
+// Four texels tinted and drawn over four pixels, as putTinted does each (the same sums, so the
+// same bytes). tint holds b, g, r, a twice.
+static inline void tinted4(uint32_t* d, __m128i s, __m128i tint) {
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(int(0xFF000000u));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero)) == 0xFFFF) return;
+    __m128i lo = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), tint));
+    __m128i hi = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), tint));
+    __m128i ts = _mm_packus_epi16(lo, hi); // the tinted texels, straight alpha
+    __m128i a = _mm_srli_epi32(ts, 24);
+    __m128i none = _mm_cmpeq_epi32(a, zero), all = _mm_cmpeq_epi32(a, _mm_set1_epi32(255));
+    if (_mm_movemask_epi8(none) == 0xFFFF) return;
+    __m128i opaque = _mm_or_si128(ts, full);
+    if (_mm_movemask_epi8(all) == 0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), opaque);
+        return;
+    }
+    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    const __m128i c255 = _mm_set1_epi16(255);
+    auto half = [&](__m128i s16, __m128i d16) {
+        __m128i a16 =
+            _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        return div255(
+            _mm_add_epi16(_mm_mullo_epi16(s16, a16), _mm_mullo_epi16(d16, _mm_sub_epi16(c255, a16))));
+    };
+    __m128i mixed = _mm_or_si128(
+        _mm_packus_epi16(half(lo, _mm_unpacklo_epi8(dv, zero)), half(hi, _mm_unpackhi_epi8(dv, zero))), full);
+    __m128i out = _mm_or_si128(_mm_and_si128(all, opaque), _mm_andnot_si128(all, mixed));
+    out = _mm_or_si128(_mm_and_si128(none, dv), _mm_andnot_si128(none, out));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+}
+
+// Four texels of a Plain or Tinted span over four pixels.
+template <Kind K> static inline void put4(uint32_t* d, __m128i s, __m128i tint) {
+    if constexpr (K == Kind::Plain) {
+        (void)tint;
+        plain4(d, s);
+    } else {
+        tinted4(d, s, tint);
+    }
+}
 #endif
 
 // One pixel of a textured span: s is the texel.
@@ -104,27 +175,61 @@ template <Kind K> static void span(uint32_t* d, int n, const Quad& q, Walk w) {
                 d[i] = over(s, d[i], q.a);
     } else {
         const Image& im = *q.img;
+#ifdef __SSE2__
+        // Four pixels at a time where a texel's alpha decides per pixel.
+        constexpr bool kFour = K == Kind::Plain || K == Kind::Tinted;
+        const __m128i tint = _mm_setr_epi16(q.b, q.g, q.r, q.a, q.b, q.g, q.r, q.a);
+#endif
         if (w.dv == 0) {
             // Upright: one texel row for the whole span.
             const uint32_t* row = im.px + size_t(std::clamp(w.tv >> 16, w.vmin, w.vmax)) * size_t(im.pitch);
             if (w.du == 65536) { // and unscaled: texels in step with pixels
                 int u = std::clamp(w.tu >> 16, w.umin, w.umax);
                 n = std::min(n, w.umax - u + 1);
-                for (int i = 0; i < n; ++i)
+                int i = 0;
+#ifdef __SSE2__
+                if constexpr (kFour)
+                    for (; i + 4 <= n; i += 4)
+                        put4<K>(d + i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + u + i)), tint);
+#endif
+                for (; i < n; ++i)
                     put<K>(d[i], row[u + i], q);
                 return;
             }
-            if (w.inside(n))
-                for (int i = 0; i < n; ++i, w.tu += w.du)
+            if (w.inside(n)) {
+                int i = 0;
+#ifdef __SSE2__
+                if constexpr (kFour)
+                    for (; i + 4 <= n; i += 4, w.tu += 4 * w.du)
+                        put4<K>(d + i,
+                                _mm_setr_epi32(int(row[w.tu >> 16]), int(row[(w.tu + w.du) >> 16]),
+                                               int(row[(w.tu + 2 * w.du) >> 16]),
+                                               int(row[(w.tu + 3 * w.du) >> 16])),
+                                tint);
+#endif
+                for (; i < n; ++i, w.tu += w.du)
                     put<K>(d[i], row[w.tu >> 16], q);
-            else
+            } else
                 for (int i = 0; i < n; ++i, w.tu += w.du)
                     put<K>(d[i], row[std::clamp(w.tu >> 16, w.umin, w.umax)], q);
             return;
         }
         if (w.inside(n)) {
-            for (int i = 0; i < n; ++i, w.tu += w.du, w.tv += w.dv)
-                put<K>(d[i], im.px[size_t(w.tv >> 16) * size_t(im.pitch) + size_t(w.tu >> 16)], q);
+            auto at = [&](int32_t tu, int32_t tv) {
+                return im.px[size_t(tv >> 16) * size_t(im.pitch) + size_t(tu >> 16)];
+            };
+            int i = 0;
+#ifdef __SSE2__
+            if constexpr (kFour)
+                for (; i + 4 <= n; i += 4, w.tu += 4 * w.du, w.tv += 4 * w.dv)
+                    put4<K>(d + i,
+                            _mm_setr_epi32(int(at(w.tu, w.tv)), int(at(w.tu + w.du, w.tv + w.dv)),
+                                           int(at(w.tu + 2 * w.du, w.tv + 2 * w.dv)),
+                                           int(at(w.tu + 3 * w.du, w.tv + 3 * w.dv))),
+                            tint);
+#endif
+            for (; i < n; ++i, w.tu += w.du, w.tv += w.dv)
+                put<K>(d[i], at(w.tu, w.tv), q);
             return;
         }
         for (int i = 0; i < n; ++i, w.tu += w.du, w.tv += w.dv) {
