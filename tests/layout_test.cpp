@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 
 namespace {
 
@@ -27,19 +28,32 @@ bool pressable(const json& o) {
 
 TEST(Layout, PressablesOnScreenClearOfTheBannerAndLargeEnoughAtEveryShape) {
     const Shape shapes[] = {{1080, 2340, 360}, {1170, 2532, 390}, {1536, 2048, 768}, {2400, 1080, 844}};
-    const std::pair<const char*, const char*> scenes[] = {
-        {"Menu", "wait 1\n"},
-        {"Menu", "wait 1\ntap /MenuCanvas/LevelsButton\nwait 1\n"},
-        {"Level0", "wait 1\n"},
+    struct Scene {
+        const char *scene, *script;
+        bool consent = false; // the consent form asked for, left open
+    };
+    const Scene scenes[] = {
+        {"Menu", "wait 1\n"},       {"Menu", "wait 1\ntap /MenuCanvas/LevelsButton\nwait 1\n"},
+        {"Menu", "wait 1\n", true}, {"Level0", "wait 1\n"},
         {"Level12", "wait 1\n"},
     };
     harness::Game g;
+    std::string consent = (g.dir() / "consent.json").string();
+    std::ofstream(consent) << R"({"status": 2, "autoAnswer": "none"})";
     for (const Shape& s : shapes)
-        for (auto [scene, script] : scenes) {
+        for (auto [scene, script, asked] : scenes) {
             std::string size = std::to_string(s.w) + "x" + std::to_string(s.h);
-            SCOPED_TRACE(std::string(scene) + " at " + size + ": " + script);
-            auto r = g.run(script, {"--scene", scene, "--size", size, "--seed", "3"});
+            SCOPED_TRACE(std::string(scene) + " at " + size + ": " + script +
+                         (asked ? " with the consent form" : ""));
+            std::vector<std::string> args{"--scene", scene, "--size", size, "--seed", "3"};
+            if (asked) args.insert(args.end(), {"--consent-config", consent});
+            auto r = g.run(script, args);
             ASSERT_EQ(r.status, 0) << r.err;
+            if (asked) {
+                json accept = r.object("/ConsentForm/Card/AcceptButton");
+                EXPECT_TRUE(accept.is_object() && accept.value("activeInHierarchy", false))
+                    << "no consent form";
+            }
             json strip = r.object("/AdBanner/Strip");
             int seen = 0;
             for (auto& o : r.dump["objects"]) {

@@ -151,6 +151,7 @@ void AdMediation::openCard(const std::string& kind, int advertiser, std::functio
     overlay::remove(card_.get());
     Object& root = overlay::make("AdCard", 100, 0.8f);
     Object& panel = overlay::image(root, "Panel", "ui_settings_panel", {860, 900}).object();
+    overlay::fitCard(panel, 150); // a banner may stay on screen beneath
     // The kind in the card's header band, the network that serves it in the body.
     Text& title = overlay::label(panel, "Title", "", {700, 110}, 64, {0, 372, 0}, {1, 1, 1, 1});
     title.outline = {0.23f, 0.16f, 0.23f, 1};

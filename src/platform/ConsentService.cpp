@@ -120,6 +120,7 @@ void ConsentService::Show(const ConsentForm& form,
     overlay::remove(overlay_.get());
     Object& root = overlay::make("ConsentForm", 110, 0.7f);
     Object& card = overlay::image(root, "Card", "ui_consent_card", {900, 1000}).object();
+    overlay::fitCard(card, 0); // no banner shows before consent is asked
     // The form speaks the player's language: its texts are string ids.
     overlay::label(card, "Title", "", {800, 100}, 64, {0, 420, 0}, {1, 1, 1, 1}).setKey("consent.title");
     overlay::label(card, "Body", "", {800, 400}, 40, {0, 80, 0}).setKey("consent.body");
@@ -127,7 +128,8 @@ void ConsentService::Show(const ConsentForm& form,
     for (auto [name, sprite, x, id, call] :
          {std::tuple{"AcceptButton", "ui_button_green", -200.f, "consent.accept", "ConsentCard.Accept"},
           {"DeclineButton", "ui_button_grey", 200.f, "consent.decline", "ConsentCard.Decline"}}) {
-        Object& b = overlay::button(card, name, sprite, {360, 130}, {x, -360, 0}, "-", root, call);
+        // 140 high: 44 CSS px on a phone 360 CSS px wide.
+        Object& b = overlay::button(card, name, sprite, {360, 140}, {x, -360, 0}, "-", root, call);
         b.child(0)->getComponent<Text>()->setKey(id);
     }
     if (w.backend && w.backend->headless() && cfg_.autoAnswer != "none") {

@@ -58,6 +58,12 @@ Object& button(Object& parent, const std::string& name, const std::string& sprit
     return b;
 }
 
+void fitCard(Object& card, float bannerRoom) {
+    auto* fit = card.addComponent<RectTransform>();
+    fit->fit = true;
+    fit->margin = {0, bannerRoom};
+}
+
 void remove(Object* root) {
     if (!root) return;
     root->setActive(false);

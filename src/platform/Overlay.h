@@ -18,6 +18,9 @@ Text& label(Object& parent, const std::string& name, const std::string& text, Ve
 // An image button with a white label that calls TYPE.OPERATION on target.
 Object& button(Object& parent, const std::string& name, const std::string& sprite, Vec2 size, Vec3 pos,
                const std::string& text, Object& target, const std::string& call);
+// Keeps a card whole on a short screen (a phone turned): it shrinks, children and all, to fit the
+// safe area less bannerRoom reference pixels of its height, as the scenes' cards do.
+void fitCard(Object& card, float bannerRoom);
 // Takes an overlay off the screen at once and destroys it at the end of the frame.
 void remove(Object* root);
 
