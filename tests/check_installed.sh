@@ -33,7 +33,8 @@ for f in "$bindir/pairtales" "$manual" "share/applications/$app.desktop" "share/
   "share/icons/hicolor/48x48/apps/$app.png" "share/icons/hicolor/scalable/apps/$app.svg" \
   share/pairtales/scenes/build.json share/pairtales/fonts/latin.ttf \
   share/pairtales/icons/pairtales.png share/pairtales/sprites/item_shower.png \
-  share/pairtales/sprites/index.list share/pairtales/fonts/stack.list; do
+  share/pairtales/sprites/index.list share/pairtales/sprites/0.5x/item_shower.png \
+  share/pairtales/fonts/stack.list; do
   [[ -f "$prefix/$f" ]] || fail "$f is missing"
 done
 got="$("$prefix/$bindir/pairtales" --version)"
