@@ -75,6 +75,25 @@ TEST(LevelList, AFreshPlayerHasTheFirstLevelOpenAndTheRestLocked) {
     EXPECT_EQ(over.component(kTiles + "Tile1/Picture", "Image")["color"][0].get<double>(), 1);
 }
 
+// Reduced motion: the locked tile stays still and straight; its lock fades and comes back.
+TEST(LevelList, WithReducedMotionALockedTileFadesItsLockInsteadOfShaking) {
+    harness::Game g;
+    g.setPrefs({{"ReducedMotion", 1}});
+    const std::string lock = kTiles + "Tile2/Lock";
+    for (double t : {0.05, 0.15, 0.25, 0.4}) {
+        auto r = g.run(kOpenList + "tap Tile2\nwait " + std::to_string(t) + "\n", {"--scene", "Splash"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NEAR(r.object(kTiles + "Tile2")["localRotation"][2].get<double>(), 0, 1e-6) << t;
+        EXPECT_NEAR(r.object(lock)["localScale"][0].get<double>(), 1, 1e-6) << t;
+        if (t == 0.25) {
+            EXPECT_LT(r.component(lock, "Image")["color"][3].get<double>(), 0.5) << "faded";
+        }
+    }
+    auto over = g.run(kOpenList + "tap Tile2\nwait 1.2\n", {"--scene", "Splash"});
+    EXPECT_EQ(over.events("sound.play", "name", "locked").size(), 1u) << "said as before";
+    EXPECT_NEAR(over.component(lock, "Image")["color"][3].get<double>(), 1, 1e-4) << "back in full";
+}
+
 TEST(LevelList, SolvedLevelsShowAStarAndAreOpenAndATileLoadsBehindTheBar) {
     harness::Game g;
     g.setPrefs({{"LevelsSolved", 0b101}, {"CurrentLevel", 5}, {"showad", 1}});

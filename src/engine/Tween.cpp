@@ -28,6 +28,7 @@ const char* tweenKindName(TweenKind k) {
     case TweenKind::LocalRotate:
         return "localRotate";
     case TweenKind::Fade:
+    case TweenKind::ImageFade:
         return "fade";
     case TweenKind::Fill:
         return "fill";
@@ -78,6 +79,8 @@ static Vec3 read(const Tween& tw) {
         return {static_cast<SpriteRenderer*>(tw.comp)->color.a, 0, 0};
     case TweenKind::Fill:
         return {static_cast<Image*>(tw.comp)->fillAmount, 0, 0};
+    case TweenKind::ImageFade:
+        return {static_cast<Image*>(tw.comp)->color.a, 0, 0};
     }
     return {};
 }
@@ -111,6 +114,9 @@ static void write(const Tween& tw, const Vec3& v) {
         break;
     case TweenKind::Fill:
         static_cast<Image*>(tw.comp)->fillAmount = v.x;
+        break;
+    case TweenKind::ImageFade:
+        static_cast<Image*>(tw.comp)->color.a = v.x;
         break;
     }
 }
@@ -410,6 +416,9 @@ TweenHandle doLocalRotate(Object& o, Vec3 e, float d, RotateMode mode) {
 }
 TweenHandle doFade(SpriteRenderer& s, float a, float d) {
     return make(s.object(), &s, TweenKind::Fade, {a, 0, 0}, d);
+}
+TweenHandle doFade(Image& img, float a, float d) {
+    return make(img.object(), &img, TweenKind::ImageFade, {a, 0, 0}, d);
 }
 TweenHandle doFillAmount(Image& img, float f, float d) {
     return make(img.object(), &img, TweenKind::Fill, {f, 0, 0}, d);

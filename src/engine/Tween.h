@@ -39,7 +39,8 @@ enum class TweenKind : uint8_t {
     Scale,
     LocalRotate,
     Fade,
-    Fill
+    Fill,
+    ImageFade // a fade of a UI image (journalled as "fade" too)
 };
 
 const char* tweenKindName(TweenKind k);
@@ -95,6 +96,7 @@ TweenHandle doLocalMoveZ(Object& o, float end, float duration);
 TweenHandle doScale(Object& o, Vec3 end, float duration);
 TweenHandle doLocalRotate(Object& o, Vec3 end, float duration, RotateMode mode = RotateMode::Fast);
 TweenHandle doFade(SpriteRenderer& s, float alpha, float duration);
+TweenHandle doFade(Image& img, float alpha, float duration);
 TweenHandle doFillAmount(Image& img, float fill, float duration);
 // Kills every tween whose target is this object; returns how many.
 int killTweens(Object& o);

@@ -3,6 +3,7 @@
 
 #include "GameManager.h"
 #include "Progress.h"
+#include "engine/Components.h"
 #include "engine/Registry.h"
 #include "engine/World.h"
 #include "game/StoryTweens.h"
@@ -99,14 +100,23 @@ void LevelList::tapTile(int level) {
     if (!tile) return;
     if (!isOpen(level)) {
         // A shake the player cannot miss, back to straight: six swings of 14 degrees, while the
-        // lock, which says why, jumps up to half as large again and back.
+        // lock, which says why, jumps up to half as large again and back. With reduced motion
+        // nothing moves: the lock fades to a third and back, twice.
         killTweens(*tile);
         tile->localEuler = {0, 0, 0};
-        story::localRotate(*tile, {0, 0, 14}, 0.05f).setLoops(6, LoopType::Yoyo);
-        if (Object* lock = tile->find("Lock")) {
+        Object* lock = tile->find("Lock");
+        if (lock) {
             killTweens(*lock);
             lock->localScale = {1, 1, 1};
-            story::scale(*lock, {1.5f, 1.5f, 1}, 0.15f).setLoops(2, LoopType::Yoyo);
+        }
+        if (CameraShake::reducedMotion) {
+            if (auto* img = lock ? lock->getComponent<Image>() : nullptr) {
+                img->color.a = 1;
+                doFade(*img, 0.3f, 0.25f).setEase(Ease::InOutSine).setLoops(4, LoopType::Yoyo);
+            }
+        } else {
+            story::localRotate(*tile, {0, 0, 14}, 0.05f).setLoops(6, LoopType::Yoyo);
+            if (lock) story::scale(*lock, {1.5f, 1.5f, 1}, 0.15f).setLoops(2, LoopType::Yoyo);
         }
         SoundManager::i->Play("locked");
         return;
