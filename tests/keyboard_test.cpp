@@ -27,6 +27,53 @@ TEST(Keyboard, Level0IsSolvedByKeysAlone) {
     EXPECT_EQ(r.events("sound.play", "name", "tap").size(), 2u);
 }
 
+// The drag levels by keys: Return picks the thing up and holds it, Tab carries it over the
+// places it can go, Return lets it go there. With the harness's seed Level4's focus reads the
+// gear, then Hammer, Donut, Sunglasses, Jacket...; its places are the boy, then the girl. In
+// Level6 the pair is the mirror (third) and the lipstick (seventh); then the gear and the
+// lipstick, whose one place is her lips, held there until they are red.
+TEST(Keyboard, TheDragLevelsAreSolvedByKeysAlone) {
+    struct Case {
+        const char* scene;
+        std::string keys;
+    };
+    const Case cases[] = {
+        {"Level4", "key Tab\nkey Tab\nkey Tab\nkey Return\nwait 0.1\n" // the donut
+                   "key Tab\nwait 0.1\nexpect field /SelectionPanel/FoodDonut DragAndDrop.shouldTap false\n"
+                   "key Return\nwait 0.6\n"                                      // on the boy
+                   "key Tab\nkey Tab\nkey Tab\nkey Tab\nkey Return\nwait 0.1\n"  // the jacket
+                   "key Tab\nkey Tab\nwait 0.1\nkey Return\nwait 4\n"},          // on the girl
+        {"Level6", "key Tab\nkey Tab\nkey Tab\nkey Return\nwait 0.1\n"           // the mirror
+                   "key Tab\nkey Tab\nkey Tab\nkey Tab\nkey Return\nwait 2.5\n"  // the lipstick
+                   "key Tab\nkey Tab\nkey Return\nwait 0.1\nkey Tab\nwait 1.5\n" // held on her lips
+                   "key Return\nwait 5\n"},
+    };
+    for (auto& c : cases) {
+        harness::Game g;
+        auto r = g.run("wait 0.3\n" + c.keys + "expect pref coin 50\nexpect active LevelCompletePanel true\n",
+                       {"--scene", c.scene});
+        EXPECT_EQ(r.status, 0) << c.scene << ": " << r.err;
+    }
+}
+
+// A thing carried by the keyboard goes back where it came from when it is let go on no place,
+// and the ring follows it while it is in hand.
+TEST(Keyboard, ACarriedThingLetGoOnNoPlaceGoesBack) {
+    harness::Game g;
+    auto r = g.run("wait 0.3\nkey Tab\nkey Tab\nkey Tab\nkey Return\nwait 0.1\n", {"--scene", "Level4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(focusOf(r), "/SelectionPanel/FoodDonut") << "the ring stays on the thing in hand";
+    auto home = r.object("/SelectionPanel/FoodDonut")["worldPosition"];
+    auto back = g.run("wait 0.3\nkey Tab\nkey Tab\nkey Tab\nkey Return\nwait 0.1\nkey Tab\nkey Tab\n"
+                      "wait 0.1\nkey Return\nwait 1\n",
+                      {"--scene", "Level4"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    // On the girl, who wants the jacket: the donut comes home, the level goes on.
+    EXPECT_EQ(back.object("/SelectionPanel/FoodDonut")["worldPosition"], home);
+    EXPECT_TRUE(back.object("/SelectionPanel/FoodDonut")["activeInHierarchy"].get<bool>());
+    EXPECT_FALSE(back.object("/boy/Fed")["activeInHierarchy"].get<bool>());
+}
+
 TEST(Keyboard, FocusGoesOnlyToWhatIsShownAndUncovered) {
     harness::Game g;
     // The settings card (Back in a level) dims the level: its buttons are all there is.
