@@ -1,5 +1,6 @@
 # shellcheck shell=bash
-# How the web build gets SDL2, SDL2_image, SDL2_mixer, SDL2_ttf and FreeType for WebAssembly.
+# How the web build gets SDL2, SDL2_image, SDL2_mixer, SDL2_ttf, FreeType and HarfBuzz for
+# WebAssembly. SDL_ttf shapes text with HarfBuzz as on the desktop, so Arabic letters join.
 #
 # No Debian package ships these libraries for emscripten, and emscripten's own cache is frozen
 # (no ports), so they are built here from Debian's source packages, fetched with `apt-get source`
@@ -12,7 +13,7 @@
 #
 # Source it from scripts/web; it runs nothing by itself.
 
-PT_WEB_SOURCE_PACKAGES=(libsdl2 libsdl2-image libsdl2-mixer libsdl2-ttf freetype)
+PT_WEB_SOURCE_PACKAGES=(libsdl2 libsdl2-image libsdl2-mixer libsdl2-ttf freetype harfbuzz)
 PT_WEB_LIB_CFLAGS="-O2"
 PT_WEB_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/pairtales-web"
 
@@ -77,7 +78,8 @@ pt_web_cmake_install() {
   emcmake cmake -S "$src" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
-    -DCMAKE_C_FLAGS_RELEASE="$PT_WEB_LIB_CFLAGS" -DBUILD_SHARED_LIBS=OFF "$@" >"$build.log" 2>&1 &&
+    -DCMAKE_C_FLAGS_RELEASE="$PT_WEB_LIB_CFLAGS" -DCMAKE_CXX_FLAGS_RELEASE="$PT_WEB_LIB_CFLAGS" \
+    -DBUILD_SHARED_LIBS=OFF "$@" >"$build.log" 2>&1 &&
     cmake --build "$build" -j "${PT_WEB_JOBS:-4}" >>"$build.log" 2>&1 &&
     cmake --install "$build" >>"$build.log" 2>&1
 }
@@ -99,14 +101,24 @@ pt_web_build_libs_into() {
     [libsdl2-mixer]="-DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_CMD=OFF \
       -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF \
       -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_WAVE=ON"
-    [libsdl2-ttf]="-DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF"
+    # One thread on the page: no pthreads (their objects would not link with the game's); no
+    # subsetter and no tools.
+    [harfbuzz]="-DHB_HAVE_FREETYPE=ON -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Threads=ON"
+    [libsdl2-ttf]="-DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON"
   )
-  for pkg in libsdl2 freetype libsdl2-image libsdl2-mixer libsdl2-ttf; do
+  # FreeType first (without HarfBuzz: the two would need each other), then HarfBuzz on it,
+  # then SDL_ttf on both. HarfBuzz has no locks (one thread) and is lean: shaping only, the
+  # glyphs and metrics come from FreeType. That halves what it adds to the game (about 110 KB
+  # gzipped rather than 220).
+  local -a extra
+  for pkg in libsdl2 freetype harfbuzz libsdl2-image libsdl2-mixer libsdl2-ttf; do
     dir="$(src_of "$pkg")"
     [[ -n "$dir" ]] || { pt_say "no unpacked source for $pkg in $work"; return 1; }
     pt_say "building $pkg for the web ($(basename "$dir"))"
+    extra=()
+    [[ "$pkg" == harfbuzz ]] && extra=("-DCMAKE_CXX_FLAGS=-DHB_NO_MT -DHB_LEAN -DHB_MINI")
     # shellcheck disable=SC2086  # the option strings above are lists of words
-    pt_web_cmake_install "$dir" "$work/build-$pkg" "$prefix" ${opts[$pkg]} ||
+    pt_web_cmake_install "$dir" "$work/build-$pkg" "$prefix" ${opts[$pkg]} "${extra[@]}" ||
       { pt_say "building $pkg failed; the log: $work/build-$pkg.log"; return 1; }
   done
 }

@@ -7,6 +7,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { PHONE, launch, pictureStats, root, serve } from "./lib.mjs";
+import { accessTests } from "./access.mjs";
 import { storeTests } from "./stores.mjs";
 import { dataTests } from "./data.mjs";
 
@@ -461,6 +462,7 @@ tests.push(
 );
 tests.push(...storeTests({ check, start, until, tapObject, solveLevel0, SHOWER, TAP }));
 tests.push(...dataTests({ check, start, until, tapObject, solveLevel0, phonePage }));
+tests.push(...accessTests({ check, start, until }));
 
 const browser = await launch(["--autoplay-policy=no-user-gesture-required"]);
 const server = await serve(site);
