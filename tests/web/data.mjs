@@ -26,6 +26,27 @@ export async function bytesBeforeReady(page) {
   });
 }
 
+// The root mean square difference of two PNG screenshots of one size, 0 to 1 a channel.
+function difference(page, a, b) {
+  return page.evaluate(async ([a, b]) => {
+    const pixels = async (b64) => {
+      const img = new Image();
+      img.src = "data:image/png;base64," + b64;
+      await img.decode();
+      const c = document.createElement("canvas");
+      c.width = img.width;
+      c.height = img.height;
+      const g = c.getContext("2d");
+      g.drawImage(img, 0, 0);
+      return g.getImageData(0, 0, c.width, c.height).data;
+    };
+    const [p, q] = [await pixels(a), await pixels(b)];
+    let sum = 0;
+    for (let i = 0; i < p.length; i++) if (i % 4 !== 3) sum += ((p[i] - q[i]) / 255) ** 2;
+    return Math.sqrt(sum / ((p.length * 3) / 4));
+  }, [a.toString("base64"), b.toString("base64")]);
+}
+
 export function dataTests({ check, start, until, tapObject, solveLevel0, phonePage }) {
   const active = (page, path) =>
     page.evaluate((p) => window.pairtales.dump().objects.some((o) => o.path === p && o.active), path);
@@ -98,6 +119,24 @@ export function dataTests({ check, start, until, tapObject, solveLevel0, phonePa
         const errors = await errorsOf(page);
         check(errors.length === 0, "errors: " + errors.join(" | "));
         await context.close();
+      },
+    },
+    {
+      name: "sprite sets: at DPR 1 the half-size set draws Level0's items as the full-size set does",
+      async run(browser, base) {
+        // The items' panel stands still; a half-size picture shrunk as if it were full size
+        // would be blurred (a difference of about 0.10; the two sets differ by about 0.02).
+        const shots = [];
+        for (const set of ["1x", "2x"]) {
+          const page = await phonePage(browser, { deviceScaleFactor: 1 });
+          await start(page, base + "?scene=Level0&seed=1&sprites=" + set);
+          await until(page, () => window.pairtales.dump().time > 1.5);
+          check((await page.evaluate(() => window.pairtales.spriteSet())) === set, "the page did not take the set " + set);
+          shots.push({ page, png: await page.screenshot({ clip: { x: 60, y: 560, width: 130, height: 130 } }) });
+        }
+        const d = await difference(shots[0].page, shots[0].png, shots[1].png);
+        check(d < 0.05, "the 1x set's items differ from the 2x set's by " + d.toFixed(3));
+        for (const s of shots) await s.page.context().close();
       },
     },
     {

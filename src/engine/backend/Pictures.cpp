@@ -143,7 +143,14 @@ PictureStore::Decoded PictureStore::decodeSprite(const std::string& name, float 
             d.fromScale = set;
         }
     }
-    if (!d.surface) d.surface = decodePng(d.file, d.err);
+    if (!d.surface) {
+        d.surface = decodePng(d.file, d.err);
+        // A data folder whose pictures are smaller than the index's reference sizes (the web's
+        // half-size set) says so by their width: shrunk from what they are, not from the reference.
+        const SpriteInfo& info = SpriteCatalog::shared().find(name);
+        if (d.surface && info.ok() && d.surface->w < info.w)
+            d.fromScale = float(d.surface->w) / float(info.w);
+    }
     // Smaller still, filtered, once, rather than sampled down every frame.
     if (SDL_Surface* s = d.surface; s && scale < d.fromScale - 1e-3f) {
         float k = scale / d.fromScale;
@@ -159,9 +166,11 @@ void PictureStore::decodeAhead(const DrawList& l) {
     for (const SpriteUse& use : l.sprites)
         if (!sprites_.count(use.name) && seen.insert(use.name).second) todo.push_back(&use);
     if (todo.size() < 2) return; // one is decoded where it is drawn
-    // The decoder's own set-up is not for several threads at once: done here, once.
+    // The decoder's own set-up and the sprite index are not for several threads at once: made
+    // here, once.
     static const bool pngReady = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
     (void)pngReady;
+    (void)SpriteCatalog::shared();
     std::vector<Decoded> out(todo.size());
     std::atomic<size_t> next{0};
     float scale = scale_;
