@@ -19,7 +19,7 @@ PT_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   librsvg2-bin espeak-ng fonts-dejavu-core ffmpeg
   fonts-noto-core fonts-noto-cjk python3-fonttools
-  xvfb xauth xdotool
+  xvfb xauth xdotool x11-utils libx11-dev
   desktop-file-utils appstream lintian
   clang libclang-rt-14-dev
 )

@@ -7,9 +7,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -96,6 +98,146 @@ TEST(WindowEnd, AHangUpAndALostDisplayStillWriteTheDump) {
         EXPECT_EQ(json::parse(slurp(o.dump))["scene"], "Level0") << err;
         EXPECT_FALSE(o.lines().empty());
     }
+}
+
+// What an X client prints, run on that display (trailing newline removed).
+std::string onDisplay(const std::string& display, const std::string& cmd) {
+    std::string full = "DISPLAY=" + display + " " + cmd + " 2>/dev/null";
+    std::string out;
+    if (FILE* p = popen(full.c_str(), "r")) {
+        char buf[256];
+        while (size_t n = fread(buf, 1, sizeof buf, p))
+            out.append(buf, n);
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+// Polls until ok() or the seconds are up.
+template <class F> bool within(double seconds, F ok) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (ok()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return ok();
+}
+
+// The window's size as the X server has it, "WxH".
+std::string windowSize(const std::string& display, const std::string& id) {
+    std::string info = onDisplay(display, "xwininfo -id " + id);
+    auto field = [&](const char* name) {
+        size_t at = info.find(name);
+        return at == std::string::npos ? std::string("?")
+                                       : std::to_string(std::atoi(info.c_str() + at + std::strlen(name)));
+    };
+    return field("Width:") + "x" + field("Height:");
+}
+
+// On an X server with no window manager, as a kiosk or a bare session has it: F11 fills the
+// screen and the frame is laid out for the window's real size (a click there lands on the item
+// under it), and after F11 again and a resize from outside the layout follows the window again.
+// Each layout is the one a headless run at that size makes.
+TEST(Window, F11AndAResizeLayOutForTheSizeTheWindowReallyHas) {
+    if (std::system("command -v xdotool >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool and xwininfo are not installed (scripts/lib.sh lists them)";
+    const std::string shower = "/LevelCanvas/selectionpanel/Button2/Shower";
+    // What the resized window is compared by: laid out, and not moved by the pick.
+    const std::vector<std::string> laidOut = {"/LevelCanvas/selectionpanel", "/Manager/Canvas/LevelInfoPanel",
+                                              "/Manager/Canvas/LevelInfoPanel/SettingsButton"};
+    harness::Game g;
+    auto rectsAt = [&](const char* size) {
+        auto r = g.run("wait 0.5\n", {"--scene", "Level0", "--seed", "7", "--size", size});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::map<std::string, json> out;
+        for (const std::string& p : laidOut)
+            out[p] = r.object(p)["screenRect"];
+        out[shower] = r.object(shower)["screenRect"];
+        return out;
+    };
+    auto filledRects = rectsAt("800x1000"), resized = rectsAt("600x700");
+    json filled = filledRects[shower];
+    ASSERT_TRUE(filled.is_array());
+
+    Xserver x; // 800 x 1000, nothing else on it
+    if (x.pid < 0) GTEST_SKIP() << "no Xvfb, or no free display of :51 to :59";
+    Outputs o;
+    Child c(
+        {"--scene", "Level0", "--seed", "7", "--prefs", o.prefs, "--journal", o.journal, "--dump", o.dump},
+        o.dir / "err.txt",
+        {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
+    std::string id;
+    ASSERT_TRUE(within(
+        15, [&] { return !(id = onDisplay(x.display, "xdotool search --name '^Pair Tales$'")).empty(); }))
+        << "no window: " << slurp(o.dir / "err.txt");
+    id = id.substr(0, id.find('\n'));
+    ASSERT_TRUE(within(5, [&] { return windowSize(x.display, id) == "540x960"; }))
+        << windowSize(x.display, id);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the level's first frames
+
+    onDisplay(x.display, "xdotool windowfocus --sync " + id + " key F11");
+    EXPECT_TRUE(within(5, [&] { return windowSize(x.display, id) == "800x1000"; }))
+        << windowSize(x.display, id);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    double cx = filled[0].get<double>() + filled[2].get<double>() / 2,
+           cy = filled[1].get<double>() + filled[3].get<double>() / 2;
+    onDisplay(x.display, "xdotool mousemove --sync " + std::to_string(int(cx)) + " " +
+                             std::to_string(int(cy)) + " click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    onDisplay(x.display, "xdotool key F11");
+    EXPECT_TRUE(within(5, [&] { return windowSize(x.display, id) == "540x960"; }))
+        << windowSize(x.display, id);
+    onDisplay(x.display, "xdotool windowsize --sync " + id + " 600 700");
+    EXPECT_TRUE(within(5, [&] { return windowSize(x.display, id) == "600x700"; }))
+        << windowSize(x.display, id);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(c.pid, SIGHUP);
+    ASSERT_EQ(c.wait(20), 0) << slurp(o.dir / "err.txt");
+
+    json dump = json::parse(slurp(o.dump));
+    json picked;
+    std::map<std::string, json> now;
+    for (auto& obj : dump["objects"]) {
+        now[obj["path"]] = obj.value("screenRect", json());
+        if (obj["path"] == "/Level")
+            for (auto& comp : obj["components"])
+                if (comp["type"] == "ObjectSelection") picked = comp["selectedObj1"];
+    }
+    EXPECT_EQ(picked, shower) << "the click on the filled screen missed the shower";
+    for (const std::string& p : laidOut) {
+        ASSERT_TRUE(now[p].is_array() && resized[p].is_array()) << p;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(now[p][k].get<double>(), resized[p][k].get<double>(), 1)
+                << p << " is laid out for another size than the window's 600x700";
+    }
+}
+
+// A window that the display never shows (something takes its map request and never grants it)
+// ends the start with status 2 and the reason, within seconds: never a game running unseen.
+TEST(Window, AWindowTheDisplayNeverShowsEndsTheStartWithTwoAndTheReason) {
+    Xserver x;
+    if (x.pid < 0) GTEST_SKIP() << "no Xvfb, or no free display of :51 to :59";
+    std::string holder = "DISPLAY=" + x.display + " '" + std::string(PT_NOMAP) + "'";
+    FILE* nomap = popen(holder.c_str(), "r");
+    ASSERT_TRUE(nomap);
+    char ready[16] = {};
+    ASSERT_TRUE(fgets(ready, sizeof ready, nomap)) << "the map holder did not start";
+    ASSERT_EQ(std::string(ready), "ready\n");
+    Outputs o;
+    auto t0 = std::chrono::steady_clock::now();
+    auto r =
+        exec({"--scene", "Level0", "--prefs", o.prefs}, {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy",
+                                                         "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    x.stop(); // the holder ends with its display
+    pclose(nomap);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("the display never showed it"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+    EXPECT_LT(took, 20);
 }
 
 // A FIFO that nothing reads is refused at once, naming it; nothing waits for a reader.

@@ -17,15 +17,18 @@
 #endif
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 #include <vector>
 #ifdef __unix__
 #include <pthread.h>
+#include <unistd.h>
 #endif
 
 namespace pt {
@@ -90,6 +93,45 @@ struct QuitSignalsStayOnMain {
 #endif
 };
 
+// Ends the process with status 2 and the reason when the window is still not shown by the
+// deadline: the main thread may be inside Xlib, waiting for a map that never comes, so only a
+// plain write and an immediate exit are safe here.
+#ifdef __EMSCRIPTEN__
+struct NeverShownWatchdog { // the page's canvas is always there
+    explicit NeverShownWatchdog(double) {}
+};
+#else
+class NeverShownWatchdog {
+  public:
+    explicit NeverShownWatchdog(double seconds)
+        : thread_([this, seconds] {
+              std::unique_lock<std::mutex> lock(m_);
+              if (cv_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return done_; }))
+                  return;
+              static const char msg[] =
+                  "pairtales: the window was made but the display never showed it (is "
+                  "something holding it back?); run with --headless to play without one\n";
+              ssize_t wrote = ::write(2, msg, sizeof msg - 1);
+              (void)wrote;
+              std::_Exit(2);
+          }) {}
+    ~NeverShownWatchdog() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+
+  private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
+#endif
+
 std::unique_ptr<Backend> WindowBackend::open(std::string& err) {
     QuitSignalsStayOnMain mask;
     // The run's own handlers note SIGINT and SIGTERM (stopOnSignals); SDL's would replace them.
@@ -106,16 +148,21 @@ std::unique_ptr<Backend> WindowBackend::open(std::string& err) {
         h = std::max(320, usable.h - 40);
         w = h * 9 / 16;
     }
-    b->window_ = SDL_CreateWindow("Pair Tales", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!b->window_) {
-        err = std::string("cannot open the window: ") + SDL_GetError();
-        return nullptr;
-    }
+    {
+        // SDL waits for the display to map a new window, and without end where nothing maps it
+        // (a window manager that holds it back): past this the start ends with the reason.
+        NeverShownWatchdog watchdog(8);
+        b->window_ = SDL_CreateWindow("Pair Tales", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!b->window_) {
+            err = std::string("cannot open the window: ") + SDL_GetError();
+            return nullptr;
+        }
 #ifdef __linux__
-    watchForLostDisplay();
+        watchForLostDisplay();
 #endif
-    if (!b->waitUntilShown(err)) return nullptr;
+        if (!b->waitUntilShown(err)) return nullptr;
+    }
     std::string icon = assetPath("icons/pairtales.png"), why;
     if (SDL_Surface* s = decodePng(icon, why)) {
         SDL_SetWindowIcon(b->window_, s);
