@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <thread>
 
@@ -39,16 +40,17 @@ struct Window {
     std::string id; // the X window, once shown
 
     // False, with why, when there is nothing to run it on.
-    bool open(std::string& why) {
+    bool open(std::string& why, const std::vector<std::string>& more = {}) {
         if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
             return why = "xdotool is not installed", false;
         if (x.pid < 0) return why = "no Xvfb, or no free display of :51 to :59", false;
-        game = std::make_unique<Child>(
-            std::vector<std::string>{"--scene", "Level0", "--prefs", (g.dir() / "prefs.json").string()},
-            g.dir() / "err.txt",
-            // X11's D-Bus keeps a buffer to the end of the process: not ours to free
-            std::vector<std::string>{"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy",
-                                     "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
+        std::vector<std::string> args{"--scene", "Level0", "--prefs", (g.dir() / "prefs.json").string()};
+        args.insert(args.end(), more.begin(), more.end());
+        game =
+            std::make_unique<Child>(args, g.dir() / "err.txt",
+                                    // X11's D-Bus keeps a buffer to the end of the process: not ours to free
+                                    std::vector<std::string>{"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy",
+                                                             "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
         for (int i = 0; i < 100 && id.empty(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             id = output(xdo("search --name '^Pair Tales$'"));
@@ -137,6 +139,90 @@ TEST(WindowSize, F11FillsTheDisplayAndPutsTheWindowBack) {
     EXPECT_EQ(w.size(other), other);
     std::string err = w.close();
     EXPECT_EQ(err.find("error"), std::string::npos) << err;
+}
+
+// F11 and a resize from outside lay the frame out for the size the window really has: on the
+// filled screen a click lands on the item under it, and after F11 again and a resize to
+// 600 x 700 the layout is the one a headless run at 600 x 700 makes.
+TEST(WindowSize, F11AndAResizeLayOutForTheSizeTheWindowReallyHas) {
+    const std::string shower = "/LevelCanvas/selectionpanel/Button2/Shower";
+    // What the resized window is compared by: laid out, and not moved by the pick.
+    const std::vector<std::string> laidOut = {"/LevelCanvas/selectionpanel", "/Manager/Canvas/LevelInfoPanel",
+                                              "/Manager/Canvas/LevelInfoPanel/SettingsButton"};
+    harness::Game g;
+    auto rectsAt = [&](const char* size) {
+        auto r = g.run("wait 0.5\n", {"--scene", "Level0", "--seed", "7", "--size", size});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::map<std::string, harness::json> out;
+        for (const std::string& p : laidOut)
+            out[p] = r.object(p)["screenRect"];
+        out[shower] = r.object(shower)["screenRect"];
+        return out;
+    };
+    auto filled = rectsAt("800x1000"), resized = rectsAt("600x700");
+    ASSERT_TRUE(filled[shower].is_array());
+
+    Window w;
+    std::string dump = (w.g.dir() / "dump.json").string();
+    if (std::string why; !w.open(why, {"--seed", "7", "--dump", dump})) GTEST_SKIP() << why;
+    const auto windowed = w.size();
+    w.run("windowfocus " + w.id);
+    w.run("key F11");
+    ASSERT_EQ(w.size({800, 1000}), std::make_pair(800, 1000));
+    const harness::json& r = filled[shower];
+    int cx = int(r[0].get<double>() + r[2].get<double>() / 2),
+        cy = int(r[1].get<double>() + r[3].get<double>() / 2);
+    w.run("mousemove --sync " + std::to_string(cx) + " " + std::to_string(cy) + " click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    w.run("key F11");
+    EXPECT_EQ(w.size(windowed), windowed);
+    w.run("windowsize --sync " + w.id + " 600 700");
+    ASSERT_EQ(w.size({600, 700}), std::make_pair(600, 700));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the game's frames at that size
+    std::string err = w.close();
+
+    harness::json picked;
+    std::map<std::string, harness::json> now;
+    harness::json all = harness::json::parse(slurp(dump));
+    ASSERT_EQ(all["scene"], "Level0") << err;
+    for (auto& obj : all["objects"]) {
+        now[obj["path"]] = obj.value("screenRect", harness::json());
+        if (obj["path"] == "/Level")
+            for (auto& comp : obj["components"])
+                if (comp["type"] == "ObjectSelection") picked = comp["selectedObj1"];
+    }
+    EXPECT_EQ(picked, shower) << "the click on the filled screen missed the shower; " << err;
+    for (const std::string& p : laidOut) {
+        ASSERT_TRUE(now[p].is_array() && resized[p].is_array()) << p;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(now[p][k].get<double>(), resized[p][k].get<double>(), 1)
+                << p << " is laid out for another size than the window's 600x700";
+    }
+}
+
+// A window that the display never shows (something takes its map request and never grants it)
+// ends the start with status 2 and the reason, within seconds: never a game running unseen.
+TEST(WindowSize, AWindowTheDisplayNeverShowsEndsTheStartWithTwoAndTheReason) {
+    Xserver x;
+    if (x.pid < 0) GTEST_SKIP() << "no Xvfb, or no free display of :51 to :59";
+    std::string holder = "DISPLAY=" + x.display + " '" + std::string(PT_NOMAP) + "'";
+    FILE* nomap = popen(holder.c_str(), "r");
+    ASSERT_TRUE(nomap);
+    char ready[16] = {};
+    ASSERT_TRUE(fgets(ready, sizeof ready, nomap)) << "the map holder did not start";
+    ASSERT_EQ(std::string(ready), "ready\n");
+    harness::Game g;
+    auto t0 = std::chrono::steady_clock::now();
+    auto r = harness::exec(
+        {"--scene", "Level0", "--prefs", (g.dir() / "prefs.json").string()},
+        {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    x.stop(); // the holder ends with its display
+    pclose(nomap);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("the display never showed it"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+    EXPECT_LT(took, 20);
 }
 
 } // namespace
