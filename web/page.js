@@ -1,5 +1,6 @@
 // The page around the game: loads and checks the game's files, starts it with the query's
-// options (scene, seed, lang, script, ads-config, consent-config, autoplay, insets), keeps the stores in IndexedDB, stops the clock
+// options (scene, seed, lang, script, ads-config, consent-config, autoplay, insets; resolution=full pins
+// the drawing resolution), keeps the stores in IndexedDB, stops the clock
 // and the sound while the tab is hidden, registers the service worker, and offers
 // window.pairtales to tests. Every failure ends as a message on the page, never a blank canvas.
 "use strict";
@@ -401,6 +402,8 @@
           reduced ? 1 : 0,
         ]);
         tellWaiting();
+        // ?resolution=full draws at the device's pixels however slow (pictures to compare).
+        call("pt_web_resolution", null, ["string"], [query.get("resolution") || "auto"]);
         performance.mark("pairtales:loaded");
       },
     };
@@ -441,6 +444,12 @@
   }
   addEventListener("resize", sendInsets); // turning the phone moves the notch
   addEventListener("orientationchange", sendInsets);
+
+  // The game sleeps while nothing is due: input, a resize or focus wakes it.
+  const wake = () => started && call("pt_web_wake");
+  for (const type of ["pointerdown", "pointermove", "pointerup", "pointercancel", "mousedown", "mousemove", "mouseup",
+    "touchstart", "touchmove", "touchend", "touchcancel", "keydown", "keyup", "wheel", "resize", "focus", "blur"])
+    addEventListener(type, wake, { capture: true, passive: true });
 
   // Hidden: the clock stops and the sound pauses; shown again: both go on.
   document.addEventListener("visibilitychange", () => {
@@ -519,6 +528,9 @@
       const cache = await caches.open("pairtales-" + site.version + "-" + spriteSet);
       return !!(await cache.match("__complete__"));
     },
+    // Every frame that draws is taken to cost ms milliseconds (null: measured), so a test can
+    // make drawing slow or fast and watch the resolution follow.
+    pretendFrameCost: (ms) => call("pt_web_pretend_frame_cost", null, ["number"], [ms == null ? -1 : ms]),
     version: () => site && site.version,
     // Resolves once every level's data is in; the scenes still waiting for it; the sprite set.
     arrived,

@@ -230,7 +230,7 @@ const tests = [
     async run(browser, base) {
       const page = await phonePage(browser);
       const context = page.context();
-      await start(page, base + "?scene=Level0&seed=1");
+      await start(page, base + "?scene=Level0&seed=1&resolution=full");
       await until(page, () => window.pairtales.dump().time > 1);
       const size = await page.evaluate(() => [canvas.width, canvas.height]);
       check(size[0] === 390 * 3 && size[1] === 844 * 3, "canvas backing store is " + size + ", not 1170,2532");
@@ -280,6 +280,71 @@ const tests = [
         document.dispatchEvent(new Event("visibilitychange"));
       });
       await until(page, (t) => window.pairtales.dump().time > t + 0.2, before);
+      await context.close();
+    },
+  },
+  {
+    name: "at rest: the menu asks for no animation frame while nothing is due; input wakes it",
+    async run(browser, base) {
+      const page = await phonePage(browser);
+      const context = page.context();
+      await context.addInitScript(() => {
+        window.framesAsked = 0;
+        const ask = window.requestAnimationFrame;
+        window.requestAnimationFrame = (f) => (window.framesAsked++, ask.call(window, f));
+      });
+      // Resolves once a whole second of the page's time has passed with no frame asked for.
+      const settled = () =>
+        until(page, () => {
+          const s = (window.quiet ||= { asked: -1, since: 0 });
+          if (s.asked !== window.framesAsked) Object.assign(s, { asked: window.framesAsked, since: performance.now() });
+          return performance.now() - s.since > 1000 && (delete window.quiet, true);
+        });
+      await start(page, base + "?scene=Menu&seed=1");
+      await settled();
+      const before = await gameTime(page);
+      const asked = await page.evaluate(() => window.framesAsked);
+      await page.waitForTimeout(1000);
+      check((await page.evaluate(() => window.framesAsked)) === asked, "the menu at rest asked for animation frames");
+      check((await gameTime(page)) === before, "the menu at rest stepped");
+      await page.mouse.move(20, 20);
+      await until(page, (t) => window.pairtales.dump().time > t, before);
+      check((await gameTime(page)) - before >= 1, "the frame after the rest did not take the time that passed");
+      await settled();
+      await context.close();
+    },
+  },
+  {
+    name: "resolution: slow frames lower the drawing resolution step by step, and it comes back",
+    async run(browser, base) {
+      const page = await phonePage(browser);
+      const context = page.context();
+      await context.addInitScript(() => {
+        window.widths = [];
+        addEventListener("DOMContentLoaded", () => {
+          const c = document.getElementById("canvas");
+          new MutationObserver(() => window.widths.at(-1) !== c.width && window.widths.push(c.width)).observe(c, { attributes: true });
+        });
+      });
+      await start(page, base + "?scene=Level0&seed=1");
+      await until(page, () => window.pairtales.dump().time > 0.6);
+      const full = 390 * 3;
+      await page.evaluate(() => window.pairtales.pretendFrameCost(1));
+      await until(page, (w) => canvas.width === w, full);
+      await page.evaluate(() => ((window.widths = []), window.pairtales.pretendFrameCost(200)));
+      // Down to the lowest step: half a canvas pixel a CSS pixel.
+      await until(page, () => canvas.width <= 390 * 0.6);
+      const down = await page.evaluate(() => window.widths);
+      check(down.every((w, i) => i === 0 || (w < down[i - 1] && w >= down[i - 1] * 0.75)), "the steps down were " + down);
+      check(down.length >= 3 && down.at(-1) >= 390 / 2, "the steps down were " + down);
+      // Touch still lands where the picture shows things.
+      await tapObject(page, SHOWER);
+      await until(page, () => window.pairtales.journal().some((j) => j.event === "sound.play" && j.name === "tap"));
+      await page.evaluate(() => ((window.widths = []), window.pairtales.pretendFrameCost(5)));
+      await until(page, (w) => canvas.width === w, full);
+      const up = await page.evaluate(() => window.widths);
+      check(up.every((w, i) => i === 0 || w > up[i - 1]), "the steps up were " + up);
+      check(up.length >= 3, "the resolution came back in one leap: " + up);
       await context.close();
     },
   },

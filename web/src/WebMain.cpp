@@ -19,6 +19,7 @@
 #include "engine/backend/WindowBackend.h"
 
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -29,7 +30,9 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 using namespace pt;
@@ -39,11 +42,92 @@ extern "C" {
 void pt_js_first_frame();
 void pt_js_fatal(const char* message);
 void pt_js_finished(int status, const char* report);
+void pt_js_pixel_scale(double share);
+double pt_js_device_pixel_ratio();
 }
 
 namespace {
 
 constexpr int kMaxStepsPerFrame = 4; // a slow frame catches up this far, then time slips
+
+// The drawing resolution, as a share of the device's pixels along each side. When frames take
+// longer than the budget the canvas is drawn with fewer pixels, a step at a time, and more again
+// when there is room, so the game clock keeps real time where drawing is slow (a phone's or a
+// software WebGL). A frame's cost is measured from its own work: from the start of a frame that
+// drew a picture to the start of the next frame, asked for at once (the browser gives it when
+// the picture is done, in whichever process draws it). Gaps in which the page sleeps are no
+// frame's cost. A step that was too slow is tried again only after a while, longer each time.
+class DrawScale {
+  public:
+    static constexpr double kSteps[] = {1, 0.8, 0.64, 0.5, 0.4, 0.32, 0.25, 0.2};
+    static constexpr int kCount = int(sizeof kSteps / sizeof kSteps[0]);
+    static constexpr int kSamples = 8;       // the median of this many frames decides
+    static constexpr int kSettle = 2;        // frames after a change that are not counted
+    static constexpr double kLowest = 0.5;   // canvas pixels per CSS pixel, at the least
+    static constexpr double kFirstRetry = 5; // seconds before a slow step is tried again
+    static constexpr double kLastRetry = 80;
+
+    // budget: seconds a frame may take; the lowest step is the last above kLowest pixels per
+    // CSS pixel on a device of ratio dpr.
+    void setUp(double budget, double dpr) {
+        budget_ = budget;
+        last_ = 0;
+        while (last_ + 1 < kCount && dpr * kSteps[last_ + 1] >= kLowest - 1e-9)
+            ++last_;
+    }
+    double scale() const { return kSteps[step_]; }
+    // Pins a share of the device's pixels (1: full resolution); 0 lets the cost decide.
+    void pin(double share) {
+        pinned_ = share > 0;
+        if (pinned_) want(share);
+    }
+    // A frame that drew took `cost` seconds; `now` is the wall clock. True when the scale changed.
+    bool measured(double cost, double now) {
+        if (pinned_) return false;
+        if (settle_ > 0) {
+            --settle_;
+            return false;
+        }
+        costs_[count_++] = cost;
+        if (count_ < kSamples) return false;
+        count_ = 0;
+        double sorted[kSamples];
+        std::copy(costs_, costs_ + kSamples, sorted);
+        std::nth_element(sorted, sorted + kSamples / 2, sorted + kSamples);
+        double median = sorted[kSamples / 2];
+        if (median > budget_ && step_ < last_) {
+            retry_[step_] = std::min(kLastRetry, retry_[step_] > 0 ? retry_[step_] * 2 : kFirstRetry);
+            slowUntil_[step_] = now + retry_[step_];
+            return go(step_ + 1);
+        }
+        // Room: the step above, its cost guessed from the pixels it has, stays well in budget.
+        double area = kSteps[step_ - (step_ > 0)] / kSteps[step_];
+        if (step_ > 0 && median * area * area < budget_ * 0.8 && now >= slowUntil_[step_ - 1])
+            return go(step_ - 1);
+        return false;
+    }
+
+  private:
+    void want(double share) {
+        int s = 0;
+        while (s + 1 < kCount && kSteps[s + 1] >= share - 1e-9)
+            ++s;
+        go(s);
+    }
+    bool go(int s) {
+        if (s == step_) return false;
+        step_ = s;
+        count_ = 0;
+        settle_ = kSettle;
+        return true;
+    }
+    double budget_ = 0.04;
+    int step_ = 0, last_ = kCount - 1;
+    bool pinned_ = false;
+    double costs_[kSamples] = {};
+    int count_ = 0, settle_ = 0;
+    double slowUntil_[kCount] = {}, retry_[kCount] = {};
+};
 
 struct WebGame {
     std::unique_ptr<Startup> start;
@@ -51,9 +135,16 @@ struct WebGame {
     std::string journal; // JSON lines, as --journal writes them
     double last = -1;    // time of the previous animation frame, seconds
     double owed = 0;     // real time not yet stepped
+    long allowed = 1;    // frames' time that may pass before the next step (Runner::framesUntilDue)
+    bool woken = false;  // input arrived: step at the next frame, due or not
+    long frameAsked = 0; // the animation frame asked for, or 0
+    long timer = 0;      // the timeout that asks for one, or 0
     bool hidden = false;
     bool shown = false; // the first frame is on the canvas
     bool over = false;
+    DrawScale scale;
+    double drewAt = -1;   // start of the last frame, when it drew and asked for the next at once
+    double testCost = -1; // a frame cost the tests pretend, seconds (below 0: measured)
 };
 
 WebGame* game = nullptr;
@@ -111,38 +202,96 @@ World* liveWorld() {
     return game && game->start && game->start->hasWorld() ? &game->start->world() : nullptr;
 }
 
-// Runs the steps that are due, then tells the page once that the first frame is drawn.
+EM_BOOL onAnimationFrame(double nowMs, void*);
+
+// The run ended by itself (a script, the bot): its report, as the desktop prints it.
+EM_BOOL ended() {
+    std::ostringstream report;
+    int status = game->start->finish(0, report);
+    std::cout << report.str() << std::flush;
+    finish(status, report.str());
+    return EM_FALSE;
+}
+
+void askFrame() {
+    if (game->timer) emscripten_clear_timeout(std::exchange(game->timer, 0));
+    if (!game->frameAsked) game->frameAsked = emscripten_request_animation_frame(onAnimationFrame, nullptr);
+}
+
+void onTimer(void*) {
+    game->timer = 0;
+    if (!game->over && !game->hidden) askFrame();
+}
+
+// After a frame: the next is asked for when the world needs it. A step due within two display
+// frames waits on animation frames (those before it step nothing); a later one on a timeout
+// that asks for the frame before it; with nothing due nothing is asked for, and input, a resize
+// or the tab shown again wakes the page (pt_web_wake).
+void askNext() {
+    if (game->over || game->hidden) return;
+    if (game->allowed == Runner::kNoFrameDue) return;
+    constexpr double kDisplayFrame = 1.0 / 60;
+    double dt = game->runner->frameLength();
+    double wait = double(game->allowed) * dt - game->owed;
+    if (wait <= 2 * kDisplayFrame)
+        askFrame();
+    else if (!game->timer && !game->frameAsked)
+        game->timer = emscripten_set_timeout(onTimer, (wait - kDisplayFrame) * 1000, nullptr);
+}
+
+// Applies the drawing resolution to the canvas (the page turns it into its backing size).
+void applyScale() {
+    pt_js_pixel_scale(game->scale.scale());
+}
+
+// Runs the steps that are due, then tells the page once that the first frame is drawn. While
+// every frame is needed (a script, the bot, anything moving) each animation frame steps the
+// real time that passed, up to kMaxStepsPerFrame; while the world waits, the frames nothing
+// needs pass in one step when the due one comes (Runner::frame), or when input wakes it.
 EM_BOOL onAnimationFrame(double nowMs, void*) {
-    if (!game || game->over) return EM_FALSE;
-    double now = nowMs / 1000, dt = 1.0 / game->start->options().fps;
+    game->frameAsked = 0;
+    if (game->over) return EM_FALSE;
+    double now = nowMs / 1000, dt = game->runner->frameLength();
     if (game->hidden) {
         game->last = -1;
-        return EM_TRUE;
+        return EM_FALSE;
+    }
+    auto* window = dynamic_cast<WindowBackend*>(game->start->backend());
+    if (game->drewAt >= 0) {
+        double cost = game->testCost >= 0 ? game->testCost : now - game->drewAt;
+        if (game->scale.measured(cost, now)) applyScale();
+        game->drewAt = -1;
     }
     if (game->last < 0)
         game->owed = dt; // the first frame, or the first after the tab came back
     else
         game->owed += now - game->last;
     game->last = now;
-    if (game->owed > kMaxStepsPerFrame * dt) game->owed = kMaxStepsPerFrame * dt;
     applyInsets();
+    long pictures = window ? window->pictures() : 0;
     try {
-        // The browser shows one picture an animation frame: the steps before the last draw none.
-        auto* window = dynamic_cast<WindowBackend*>(game->start->backend());
-        int due = 0;
-        for (double o = game->owed; due < kMaxStepsPerFrame && o >= dt * 0.999; o -= dt)
-            ++due;
-        for (int i = 0; i < kMaxStepsPerFrame && game->owed >= dt * 0.999; ++i) {
-            game->owed -= dt;
-            if (window) window->holdPictures(i + 1 < due);
-            if (!game->runner->frame()) {
-                std::ostringstream report;
-                int status = game->start->finish(0, report);
-                std::cout << report.str() << std::flush;
-                finish(status, report.str());
-                return EM_FALSE;
+        long due = long(game->owed / dt + 1e-3);
+        if (game->allowed > 1) {
+            // The world waits: one step when its frame has come or input woke it.
+            if (due >= 1 && (due >= game->allowed || game->woken)) {
+                long frames = std::min(due, game->allowed);
+                game->owed -= double(frames) * dt;
+                if (window) window->holdPictures(false);
+                if (!game->runner->frame(frames)) return ended();
+                game->woken = false;
             }
+        } else {
+            // The browser shows one picture an animation frame: the steps before the last draw none.
+            int steps = int(std::min<long>(due, kMaxStepsPerFrame));
+            for (int i = 0; i < steps; ++i) {
+                game->owed -= dt;
+                if (window) window->holdPictures(i + 1 < steps);
+                if (!game->runner->frame()) return ended();
+            }
+            if (steps > 0) game->woken = false;
         }
+        game->owed = std::min(game->owed, kMaxStepsPerFrame * dt); // further behind, time slips
+        game->allowed = game->runner->framesUntilDue();
     } catch (...) {
         fail(false);
         return EM_FALSE;
@@ -151,7 +300,9 @@ EM_BOOL onAnimationFrame(double nowMs, void*) {
         game->shown = true;
         pt_js_first_frame();
     }
-    return EM_TRUE;
+    askNext();
+    if (window && window->pictures() != pictures && game->frameAsked) game->drewAt = now;
+    return EM_FALSE;
 }
 
 Object* findObject(World& w, const std::string& path) {
@@ -163,6 +314,7 @@ Object* findObject(World& w, const std::string& path) {
 } // namespace
 
 extern "C" {
+EMSCRIPTEN_KEEPALIVE void pt_web_wake();
 
 // Starts the game. args: the command line after the program's name as a JSON array of strings
 // (the page makes it from its query: --scene, --seed, --lang, --script and the stand-ins'
@@ -221,7 +373,11 @@ EMSCRIPTEN_KEEPALIVE int pt_web_start(const char* args, const char* browserLangu
     } catch (...) {
         return fail(true);
     }
-    emscripten_request_animation_frame_loop(onAnimationFrame, nullptr);
+    // The software path draws the window surface at CSS pixels whatever the canvas has.
+    auto* window = dynamic_cast<WindowBackend*>(game->start->backend());
+    game->scale.setUp(2.5 * game->runner->frameLength(), pt_js_device_pixel_ratio());
+    if (!window || !window->rendered()) game->scale.pin(1);
+    askFrame();
     return 0;
 }
 
@@ -235,11 +391,43 @@ EMSCRIPTEN_KEEPALIVE void pt_web_scenes_waiting(const char* scenes) {
     for (const auto& n : list)
         if (n.is_string()) names.insert(n.get<std::string>());
     w->setWaitingScenes(std::move(names));
+    pt_web_wake(); // a load that waited may go on
 }
 
 // The page's visibility: hidden stops the clock until it is shown again.
 EMSCRIPTEN_KEEPALIVE void pt_web_set_hidden(int hidden) {
-    if (game) game->hidden = hidden != 0;
+    if (!game || game->over) return;
+    game->hidden = hidden != 0;
+    if (game->hidden) {
+        if (game->timer) emscripten_clear_timeout(std::exchange(game->timer, 0));
+    } else {
+        game->last = -1;
+        pt_web_wake();
+    }
+}
+
+// Input, a resize, the tab shown again: the next animation frame steps, due or not.
+EMSCRIPTEN_KEEPALIVE void pt_web_wake() {
+    if (!game || game->over || game->hidden || !game->runner) return;
+    game->woken = true;
+    askFrame();
+}
+
+// The drawing resolution: "full" pins the device's pixels (pictures to compare), a number in
+// (0, 1] pins that share of them, anything else lets the frames' cost decide.
+EMSCRIPTEN_KEEPALIVE void pt_web_resolution(const char* how) {
+    if (!game || !game->runner) return;
+    std::string h = how;
+    double share = h == "full" ? 1 : std::atof(h.c_str());
+    auto* window = dynamic_cast<WindowBackend*>(game->start->backend());
+    if (!window || !window->rendered()) share = 1;
+    game->scale.pin(share > 0 && share <= 1 ? share : 0);
+    applyScale();
+}
+
+// For tests: every frame that draws is taken to cost this many milliseconds (below 0: measured).
+EMSCRIPTEN_KEEPALIVE void pt_web_pretend_frame_cost(double ms) {
+    if (game) game->testCost = ms < 0 ? -1 : ms / 1000;
 }
 
 // The journal so far, JSON lines.

@@ -15,6 +15,22 @@ mergeInto(LibraryManager.library, {
   pt_js_finished: function (status, report) {
     if (Module.ptFinished) Module.ptFinished(status, UTF8ToString(report));
   },
+  // The drawing resolution: the canvas's backing store has this share of the device's pixels
+  // along each side. SDL sizes the canvas by the device's pixel ratio (below), at a resize: a
+  // resize event makes it take the new share.
+  pt_js_pixel_scale: function (share) {
+    if (Module.ptPixelScale === share) return;
+    Module.ptPixelScale = share;
+    window.dispatchEvent(new Event("resize"));
+  },
+  pt_js_device_pixel_ratio: function () {
+    return (typeof devicePixelRatio == "number" && devicePixelRatio) || 1;
+  },
+  // The ratio SDL sizes the canvas by: the device's, times the drawing resolution's share.
+  emscripten_get_device_pixel_ratio__deps: ["pt_js_device_pixel_ratio"],
+  emscripten_get_device_pixel_ratio: function () {
+    return _pt_js_device_pixel_ratio() * (Module.ptPixelScale || 1);
+  },
   // Opens an http or https address in a new tab, without giving it a handle on this page.
   pt_js_open_url: function (url) {
     var u = UTF8ToString(url);

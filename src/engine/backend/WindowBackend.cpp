@@ -537,6 +537,7 @@ void WindowBackend::present(World& w) {
             std::swap(shown_, next_);
             redraw_ = false;
             shownAt_ = w.time;
+            ++pictures_;
         }
         if (exitAtFirstPresent_) {
             auto now = std::chrono::steady_clock::now().time_since_epoch();

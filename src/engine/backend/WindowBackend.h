@@ -39,6 +39,10 @@ class WindowBackend : public Backend {
     // While held, present() keeps the sound going but draws nothing: a loop that takes several
     // steps for one shown frame (a browser's animation frame) draws only the last.
     void holdPictures(bool hold) { hold_ = hold; }
+    // How many pictures have been shown: a loop can tell a frame that drew from one that did not.
+    long pictures() const { return pictures_; }
+    // Drawn by the SDL renderer (OpenGL, WebGL), not by the software sink into the window surface.
+    bool rendered() const { return gl_ != nullptr; }
     void audioPlay(AudioSource& s) override { audio_->play(s); }
     void audioStop(AudioSource& s) override { audio_->stop(s); }
     void audioPause(AudioSource& s) override { audio_->pause(s); }
@@ -68,6 +72,7 @@ class WindowBackend : public Backend {
     bool hold_ = false;                // holdPictures
     bool redraw_ = true;               // exposed, resized, or nothing shown yet
     double shownAt_ = -1;              // simulated time of the last present
+    long pictures_ = 0;                // pictures()
     bool exitAtFirstPresent_ = false;  // PAIRTALES_EXIT_AT_FIRST_PRESENT: for start-up benchmarks
     std::unique_ptr<Audio> audio_;
     bool quit_ = false;
