@@ -1,13 +1,14 @@
 // Benchmarks of the web build in headless Chromium (phone emulation: 390 x 844, device pixel
 // ratio 3): the site's size gzipped per file, the time from navigation to the first frame, the
-// bytes fetched before it, the game clock's pace in Level0, and
-// the main thread's CPU per frame on the menu at rest and in Level0 waiting for a pick.
+// bytes fetched before it, the game clock's pace in Level0, the main thread's CPU per frame in
+// Level0 waiting for a pick, and the menu at rest in Chromium, Firefox and WebKit.
 // Prints rows of the README's benchmark table.
 //   usage: node tests/web/bench.mjs SITE_DIR
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
 import { bytesBeforeReady } from "./data.mjs";
+import { firefox, started as engineStarted, webkit } from "./engines.mjs";
 import { PHONE, launch, root, serve } from "./lib.mjs";
 
 const site = path.resolve(process.argv[2] || path.join(root, "build-web/site"));
@@ -81,11 +82,13 @@ for (const dpr of [1, 3]) {
   await page.evaluate(() => window.pairtales.ready);
   const a = await page.evaluate(() => [window.pairtales.dump().time, performance.now()]);
   await page.waitForTimeout(10000);
-  const b = await page.evaluate(() => [window.pairtales.dump().time, performance.now()]);
+  const b = await page.evaluate(() => [window.pairtales.dump().time, performance.now(), canvas.width]);
   const ratio = (b[0] - a[0]) / ((b[1] - a[1]) / 1000);
-  rows.push(`| game clock per wall clock, Level0 at 390 x 844 DPR 3, software WebGL, 10 s | ${ratio.toFixed(2)} | >= 0.9 |`);
+  rows.push(`| game clock per wall clock, the first 10 s of Level0 at 390 x 844 DPR 3, software WebGL | ${ratio.toFixed(2)} (the canvas ended ${b[2]} pixels wide of 1170) — ${ratio >= 0.9 ? "met" : "MISSED"} | >= 0.9 |`);
   await context.close();
 }
+
+const verdict = (ok) => (ok ? "met" : "MISSED");
 
 // Main-thread CPU per game frame over a few seconds of a scene, from the DevTools metrics.
 async function cpuPerFrame(query, settle) {
@@ -112,10 +115,91 @@ async function cpuPerFrame(query, settle) {
   await context.close();
   return { ms: ((b.cpu - a.cpu) * 1000 - dumpMs) / (b.frame - a.frame), fps: (b.frame - a.frame) / 3, dumpMs };
 }
-const menu = await cpuPerFrame("?scene=Menu&seed=1", 3);
 const level0 = await cpuPerFrame("?scene=Level0&seed=1", 1);
-for (const [what, m] of [["Menu at rest", menu], ["Level0 waiting for a pick", level0]])
-  rows.push(`| main-thread CPU per frame, ${what} | ${m.ms.toFixed(2)} ms (${m.fps.toFixed(0)} game frames/s; one dump() ${m.dumpMs.toFixed(0)} ms) |  |`);
+rows.push(`| main-thread CPU per frame, Level0 waiting for a pick, Chromium | ${level0.ms.toFixed(2)} ms (${level0.fps.toFixed(0)} game frames/s; one dump() ${level0.dumpMs.toFixed(0)} ms) |  |`);
+
+// The Menu at rest: once no animation frame has been asked for a second, the main thread's
+// CPU over REST_S seconds untouched, per wall second and per game frame stepped. Chromium's
+// from its DevTools metrics; Firefox's and WebKit's from /proc, the main threads of the
+// browser's content processes (Firefox has no such metrics over BiDi, WebKit's driver none).
+const REST_S = 10;
+const engines = { firefox, webkit };
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// At rest: the game's frame count stands still for a second.
+async function rest(evaluate) {
+  const frame = () => evaluate(() => window.pairtales.dump().frame);
+  for (let since = Date.now(), f = await frame(); ; ) {
+    await sleep(1000);
+    const g = await frame();
+    if (g === f) return;
+    if (Date.now() - since > 120000) throw new Error("the menu never came to rest");
+    f = g;
+  }
+}
+// CPU milliseconds of the main threads (thread id = process id) of a browser's content
+// processes: Firefox's -contentproc children, WebKit's WebKitWebProcess.
+function mainThreadsMs(rootPid) {
+  const procs = fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d)).map((pid) => {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+      const f = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8");
+      const main = fs.readFileSync(`/proc/${pid}/task/${pid}/stat`, "utf8");
+      const m = main.slice(main.lastIndexOf(")") + 2).split(" ");
+      return { pid: Number(pid), ppid: Number(f[1]), ms: (Number(m[11]) + Number(m[12])) * 10, cmd }; // 100 ticks a second
+    } catch {
+      return null;
+    }
+  }).filter(Boolean);
+  const mine = new Set([rootPid]);
+  for (let grew = true; grew; ) {
+    grew = false;
+    for (const p of procs) if (!mine.has(p.pid) && mine.has(p.ppid)) mine.add(p.pid), (grew = true);
+  }
+  return procs.filter((p) => mine.has(p.pid) && /-contentproc|WebKitWebProcess/.test(p.cmd)).reduce((t, p) => t + p.ms, 0);
+}
+const restRow = (engine, cpuMs, frames, note = "") => {
+  const perSecond = cpuMs / REST_S;
+  rows.push(`| main-thread CPU per wall second, Menu at rest, ${engine} | ${perSecond.toFixed(2)} ms${note} — ${verdict(perSecond <= 3)} | <= 3 ms |`);
+  rows.push(`| main-thread CPU per frame, Menu at rest, ${engine} | ${frames ? (cpuMs / frames).toFixed(2) + " ms (" + frames + " frames in " + REST_S + " s)" : "no frame stepped in " + REST_S + " s"} | no frame while nothing is due |`);
+};
+{
+  const context = await browser.newContext(PHONE);
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Performance.enable");
+  await page.goto(base + "?scene=Menu&seed=1");
+  await page.evaluate(() => window.pairtales.ready);
+  await rest((fn) => page.evaluate(fn));
+  const sound = await page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none"));
+  const task = async () => Object.fromEntries((await cdp.send("Performance.getMetrics")).metrics.map((x) => [x.name, x.value])).TaskDuration;
+  const f0 = await page.evaluate(() => window.pairtales.dump().frame);
+  const a = await task();
+  await new Promise((r) => setTimeout(r, REST_S * 1000));
+  const b = await task();
+  const f1 = await page.evaluate(() => window.pairtales.dump().frame);
+  restRow("Chromium", (b - a) * 1000, f1 - f0, `; sound ${sound}`);
+  await context.close();
+}
+for (const name of ["firefox", "webkit"]) {
+  let b = null;
+  try {
+    b = await engines[name]();
+    await b.goto(base + "?scene=Menu&seed=1");
+    await engineStarted(b);
+    await rest((fn) => b.evaluate(fn));
+    const f0 = await b.evaluate(() => window.pairtales.dump().frame);
+    const a = mainThreadsMs(b.pid);
+    await sleep(REST_S * 1000);
+    const cpu = mainThreadsMs(b.pid) - a;
+    const f1 = await b.evaluate(() => window.pairtales.dump().frame);
+    restRow(name === "firefox" ? "Firefox" : "WebKit", cpu, f1 - f0, " (10 ms ticks of /proc)");
+  } catch (e) {
+    rows.push(`| main-thread CPU per wall second, Menu at rest, ${name} | not measured: ${e.message} | <= 3 ms |`);
+  } finally {
+    if (b) await b.close().catch(() => {});
+  }
+}
 
 await browser.close();
 server.stop();

@@ -4,11 +4,13 @@
 // with the mouse; touch stays Chromium's (run.mjs). In each: Level0 by input, the picture checked
 // for real colours, progress over a reload, the service worker, and no error lines.
 //   usage: node tests/web/engines.mjs SITE_DIR [firefox|webkit]...
+// (tests/web/bench.mjs imports the launchers: each browser's pid is where its processes start.)
 import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
+import { fileURLToPath } from "node:url";
 import { executable, pictureStats, root, serve } from "./lib.mjs";
 
 const LEVEL0 = "/LevelCanvas/selectionpanel/";
@@ -33,7 +35,7 @@ async function freePort() {
 
 // ---- Firefox ----
 
-async function firefox() {
+export async function firefox() {
   const { default: puppeteer } = await import("puppeteer-core");
   const executablePath = executable(["firefox-esr", "firefox"], "firefox-esr");
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "pairtales-firefox-"));
@@ -51,6 +53,7 @@ async function firefox() {
   page.on("pageerror", (e) => logs.push("pageerror: " + e.message));
   return {
     name: "firefox",
+    pid: browser.process().pid,
     logs,
     goto: (url) => page.goto(url),
     reload: () => page.reload(),
@@ -90,7 +93,7 @@ async function xvfb() {
   throw new Error("no free X display among :21 to :29 for Xvfb");
 }
 
-async function webkit() {
+export async function webkit() {
   const driverPath = executable(["WebKitWebDriver"], "webkit2gtk-driver");
   const binary = miniBrowser();
   const x = await xvfb();
@@ -128,6 +131,7 @@ async function webkit() {
   await call("POST", s + "/window/rect", { width: SIZE.width, height: SIZE.height }).catch(() => {});
   return {
     name: "webkit",
+    pid: driver.pid,
     logs: [],
     goto: (url) => call("POST", s + "/url", { url }),
     reload: () => call("POST", s + "/refresh", {}),
@@ -180,7 +184,7 @@ async function until(b, fn, arg, what, timeout = WAIT) {
   }
 }
 
-async function started(b) {
+export async function started(b) {
   await until(b, () => window.pairtales && window.pairtales.dump() && true, undefined, "the game to start");
   await b.evaluate(() => window.pairtales.ready.then(() => true));
 }
@@ -240,29 +244,32 @@ async function play(b, base) {
   return steps.join(", ");
 }
 
-const site = path.resolve(process.argv[2] || path.join(root, "build-web/site"));
-const wanted = process.argv.slice(3).length ? process.argv.slice(3) : ["firefox", "webkit"];
-const engines = { firefox, webkit };
-const server = await serve(site);
-// Both at once: each waits mostly on its own software drawing.
-const results = await Promise.all(
-  wanted.map(async (name) => {
-    const started = Date.now();
-    let b = null;
-    try {
-      check(engines[name], "no engine named " + name);
-      b = await engines[name]();
-      const steps = await play(b, server.url);
-      return `ok    ${name}: Level0 by mouse, picture, no errors, worker, reload (${steps}; ${((Date.now() - started) / 1000).toFixed(1)} s)`;
-    } catch (e) {
-      return `FAIL  ${name}: ${e.message}`;
-    } finally {
-      if (b) await b.close().catch(() => {});
-    }
-  })
-);
-server.stop();
-console.log(results.join("\n"));
-const failed = results.filter((r) => r.startsWith("FAIL")).length;
-console.log(failed ? `${failed} engine(s) failed` : "all engines passed");
-process.exit(failed ? 1 : 0);
+// Run as a program (the benchmarks import the launchers).
+if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  const site = path.resolve(process.argv[2] || path.join(root, "build-web/site"));
+  const wanted = process.argv.slice(3).length ? process.argv.slice(3) : ["firefox", "webkit"];
+  const engines = { firefox, webkit };
+  const server = await serve(site);
+  // Both at once: each waits mostly on its own software drawing.
+  const results = await Promise.all(
+    wanted.map(async (name) => {
+      const started = Date.now();
+      let b = null;
+      try {
+        check(engines[name], "no engine named " + name);
+        b = await engines[name]();
+        const steps = await play(b, server.url);
+        return `ok    ${name}: Level0 by mouse, picture, no errors, worker, reload (${steps}; ${((Date.now() - started) / 1000).toFixed(1)} s)`;
+      } catch (e) {
+        return `FAIL  ${name}: ${e.message}`;
+      } finally {
+        if (b) await b.close().catch(() => {});
+      }
+    })
+  );
+  server.stop();
+  console.log(results.join("\n"));
+  const failed = results.filter((r) => r.startsWith("FAIL")).length;
+  console.log(failed ? `${failed} engine(s) failed` : "all engines passed");
+  process.exit(failed ? 1 : 0);
+}

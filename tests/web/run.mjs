@@ -304,13 +304,45 @@ const tests = [
       await settled();
       const before = await gameTime(page);
       const asked = await page.evaluate(() => window.framesAsked);
+      const frame = await page.evaluate(() => window.pairtales.dump().frame);
       await page.waitForTimeout(1000);
       check((await page.evaluate(() => window.framesAsked)) === asked, "the menu at rest asked for animation frames");
-      check((await gameTime(page)) === before, "the menu at rest stepped");
+      check((await page.evaluate(() => window.pairtales.dump().frame)) === frame, "the menu at rest stepped");
+      // Its clock follows the wall's all the same, for those who read it.
+      check((await gameTime(page)) - before >= 0.9, "the menu's clock stood still at rest");
       await page.mouse.move(20, 20);
-      await until(page, (t) => window.pairtales.dump().time > t, before);
-      check((await gameTime(page)) - before >= 1, "the frame after the rest did not take the time that passed");
+      await until(page, (f) => window.pairtales.dump().frame > f, frame);
       await settled();
+      await context.close();
+    },
+  },
+  {
+    name: "sound: the mixer plays through an AudioWorklet, with no deprecation warning",
+    async run(browser, base) {
+      const page = await phonePage(browser);
+      const context = page.context();
+      await start(page, base + "?scene=Level0&seed=1");
+      await until(page, () => window.pairtales.dump().time > 0.6);
+      await tapObject(page, SHOWER);
+      // What the worklet's node puts out, read through an analyser beside the speakers.
+      const loudest = await page.evaluate(async () => {
+        const feed = Module.SDL2.audio.scriptProcessorNode;
+        if (!(feed.node instanceof AudioWorkletNode)) return "the sound goes through " + feed.node;
+        const ctx = Module.SDL2.audioContext, analyser = ctx.createAnalyser();
+        feed.node.connect(analyser);
+        const data = new Float32Array(analyser.fftSize);
+        let peak = 0;
+        for (let i = 0; i < 100 && peak < 0.01; i++) {
+          await new Promise((r) => setTimeout(r, 50));
+          analyser.getFloatTimeDomainData(data);
+          for (const v of data) peak = Math.max(peak, Math.abs(v));
+        }
+        return peak;
+      });
+      check(typeof loudest === "number" && loudest >= 0.01, "the worklet played nothing: " + loudest);
+      check((await events(page, "sound.play", "tap")).length === 1, "no tap sound in the journal");
+      const warned = page.logs.filter((l) => /ScriptProcessorNode|audio worklet/.test(l));
+      check(warned.length === 0, "the console said: " + warned.join(" | "));
       await context.close();
     },
   },

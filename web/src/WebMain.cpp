@@ -44,6 +44,7 @@ void pt_js_fatal(const char* message);
 void pt_js_finished(int status, const char* report);
 void pt_js_pixel_scale(double share);
 double pt_js_device_pixel_ratio();
+void pt_js_audio_output();
 }
 
 namespace {
@@ -61,8 +62,9 @@ class DrawScale {
   public:
     static constexpr double kSteps[] = {1, 0.8, 0.64, 0.5, 0.4, 0.32, 0.25, 0.2};
     static constexpr int kCount = int(sizeof kSteps / sizeof kSteps[0]);
-    static constexpr int kSamples = 8;       // the median of this many frames decides
-    static constexpr int kSettle = 2;        // frames after a change that are not counted
+    static constexpr int kSamples = 8;       // the median of this many frames decides,
+    static constexpr int kQuick = 3;         // or this many, all far over the budget
+    static constexpr int kSettle = 1;        // frames after a change that are not counted
     static constexpr double kLowest = 0.5;   // canvas pixels per CSS pixel, at the least
     static constexpr double kFirstRetry = 5; // seconds before a slow step is tried again
     static constexpr double kLastRetry = 80;
@@ -89,12 +91,15 @@ class DrawScale {
             return false;
         }
         costs_[count_++] = cost;
-        if (count_ < kSamples) return false;
-        count_ = 0;
+        // Far over the budget, a few frames are enough: each of them costs the clock.
+        bool farOver = count_ >= kQuick && std::all_of(costs_ + count_ - kQuick, costs_ + count_,
+                                                       [&](double c) { return c > 1.5 * budget_; });
+        if (count_ < kSamples && !farOver) return false;
+        int n = std::exchange(count_, 0);
         double sorted[kSamples];
-        std::copy(costs_, costs_ + kSamples, sorted);
-        std::nth_element(sorted, sorted + kSamples / 2, sorted + kSamples);
-        double median = sorted[kSamples / 2];
+        std::copy(costs_, costs_ + n, sorted);
+        std::nth_element(sorted, sorted + n / 2, sorted + n);
+        double median = sorted[n / 2];
         if (median > budget_ && step_ < last_) {
             retry_[step_] = std::min(kLastRetry, retry_[step_] > 0 ? retry_[step_] * 2 : kFirstRetry);
             slowUntil_[step_] = now + retry_[step_];
@@ -229,6 +234,7 @@ void onTimer(void*) {
 // or the tab shown again wakes the page (pt_web_wake).
 void askNext() {
     if (game->over || game->hidden) return;
+    if (game->woken) return askFrame(); // woken before a frame's time had passed: the next one steps
     if (game->allowed == Runner::kNoFrameDue) return;
     constexpr double kDisplayFrame = 1.0 / 60;
     double dt = game->runner->frameLength();
@@ -237,6 +243,21 @@ void askNext() {
         askFrame();
     else if (!game->timer && !game->frameAsked)
         game->timer = emscripten_set_timeout(onTimer, (wait - kDisplayFrame) * 1000, nullptr);
+}
+
+// A world that sleeps keeps its clock where it stopped until its next step. For those who read
+// it meanwhile (the dump), the frames that have passed since, short of the due one, pass idle
+// now, as that step would pass them (World::skipIdle): the same frames, the same steps.
+void catchUp() {
+    if (!game || !game->runner || game->over || game->hidden || game->last < 0 || game->allowed <= 1) return;
+    double dt = game->runner->frameLength(), now = emscripten_get_now() / 1000;
+    double owed = game->owed + (now - game->last);
+    long idle = std::min(long(owed / dt + 1e-3), game->allowed - 1);
+    if (idle <= 0 || !liveWorld()) return;
+    liveWorld()->skipIdle(double(idle) * dt);
+    game->owed = owed - double(idle) * dt;
+    game->last = now;
+    if (game->allowed != Runner::kNoFrameDue) game->allowed -= idle;
 }
 
 // Applies the drawing resolution to the canvas (the page turns it into its backing size).
@@ -349,6 +370,7 @@ EMSCRIPTEN_KEEPALIVE int pt_web_start(const char* args, const char* browserLangu
         start.readScript();
         start.findData();
         Startup::registerTypes();
+        pt_js_audio_output(); // before SDL opens its audio
         start.openBackend();
         applyInsets();
         start.seed(uint64_t(emscripten_get_now() * 1000));
@@ -437,6 +459,7 @@ EMSCRIPTEN_KEEPALIVE const char* pt_web_journal() {
 
 // The state dump, JSON.
 EMSCRIPTEN_KEEPALIVE const char* pt_web_dump() {
+    catchUp();
     reply = liveWorld() ? liveWorld()->dump().dump() : "null";
     return reply.c_str();
 }

@@ -31,6 +31,119 @@ mergeInto(LibraryManager.library, {
   emscripten_get_device_pixel_ratio: function () {
     return _pt_js_device_pixel_ratio() * (Module.ptPixelScale || 1);
   },
+  // The sound's way out. SDL's audio for emscripten plays the mixer through a
+  // ScriptProcessorNode, which browsers have deprecated. Where the browser has AudioWorklet, the
+  // audio context SDL takes is made here, and the node SDL asks it for is a feed of ours: SDL's
+  // callback still mixes a block on this thread, and the block goes to a worklet on the audio
+  // thread, which keeps two to four blocks queued and asks for more as it plays them. Elsewhere
+  // (no AudioWorklet, or its module does not load) SDL's own node plays.
+  pt_js_audio_output__deps: ["$autoResumeAudioContext"],
+  pt_js_audio_output: function () {
+    var Context = typeof AudioContext !== "undefined" ? AudioContext : null;
+    if (!Context || typeof AudioWorkletNode === "undefined" || !("audioWorklet" in Context.prototype)) return;
+    var context;
+    try {
+      context = new Context();
+    } catch (e) {
+      return; // SDL tries again and says why
+    }
+    // The worklet's own code, run on the audio thread. Blocks come two to a message, the
+    // channels one after the other in one buffer: a message costs far more than its samples.
+    function worklet() {
+      class Output extends AudioWorkletProcessor {
+        constructor(options) {
+          super();
+          this.block = options.processorOptions.block; // frames a block
+          this.channels = options.processorOptions.channels;
+          this.chunks = []; // queued messages: {data, frames}
+          this.at = 0; // frames of the first chunk played
+          this.queued = 0; // frames queued, not yet played
+          this.asked = 0; // frames asked for that have not come
+          this.port.onmessage = (e) => {
+            const frames = e.data.length / this.channels;
+            this.chunks.push({ data: e.data, frames });
+            this.queued += frames;
+            this.asked = Math.max(0, this.asked - frames);
+          };
+        }
+        process(inputs, outputs) {
+          const out = outputs[0], n = out[0].length;
+          let i = 0;
+          while (i < n && this.chunks.length) {
+            const c0 = this.chunks[0], k = Math.min(n - i, c0.frames - this.at);
+            for (let c = 0; c < out.length; c++) out[c].set(c0.data.subarray(c * c0.frames + this.at, c * c0.frames + this.at + k), i);
+            i += k;
+            this.at += k;
+            this.queued -= k;
+            if (this.at === c0.frames) {
+              this.chunks.shift();
+              this.at = 0;
+            }
+          }
+          for (let c = 0; c < out.length; c++) out[c].fill(0, i); // the mixer is late: silence
+          if (this.queued + this.asked < 2 * this.block) {
+            this.asked += 2 * this.block;
+            this.port.postMessage(2);
+          }
+          return true;
+        }
+      }
+      registerProcessor("pairtales-output", Output);
+    }
+    var url = URL.createObjectURL(new Blob(["(" + worklet.toString() + ")();"], { type: "text/javascript" }));
+    var loaded = context.audioWorklet.addModule(url);
+    var nativeProcessor = Object.getPrototypeOf(context).createScriptProcessor;
+    context.createScriptProcessor = function (frames, inputs, channels) {
+      var feed = { onaudioprocess: null, node: null, to: null, blocks: 0 };
+      // Mixes count blocks (SDL's callback fills the buffer it is handed) and sends them over in
+      // one buffer, each channel's samples after the other's.
+      function fill(count) {
+        if (!feed.onaudioprocess || !feed.node) return;
+        var all = count * frames, data = new Float32Array(all * channels), block = [];
+        for (var i = 0; i < count; i++) {
+          for (var c = 0; c < channels; c++) block[c] = data.subarray(c * all + i * frames, c * all + (i + 1) * frames);
+          feed.onaudioprocess({ outputBuffer: { numberOfChannels: channels, getChannelData: function (c) { return block[c]; } } });
+        }
+        feed.node.port.postMessage(data);
+        feed.blocks += count;
+      }
+      function use(node) {
+        feed.node = node;
+        if (feed.to) node.connect(feed.to);
+      }
+      feed.connect = function (to) {
+        feed.to = to;
+        if (feed.node) feed.node.connect(to);
+      };
+      feed.disconnect = function () {
+        feed.to = null;
+        if (feed.node) feed.node.disconnect();
+      };
+      loaded.then(
+        function () {
+          var node = new AudioWorkletNode(context, "pairtales-output", {
+            numberOfInputs: 0,
+            outputChannelCount: [channels],
+            processorOptions: { block: frames, channels: channels },
+          });
+          node.port.onmessage = function (e) { fill(e.data); };
+          use(node);
+        },
+        function (e) {
+          console.warn("pairtales: no audio worklet (" + (e && e.message) + "): sound goes through a ScriptProcessorNode");
+          var node = nativeProcessor.call(context, frames, inputs, channels);
+          node.onaudioprocess = function (e) {
+            if (feed.onaudioprocess) feed.onaudioprocess(e);
+          };
+          use(node);
+        }
+      );
+      return feed;
+    };
+    autoResumeAudioContext(context);
+    if (!Module.SDL2) Module.SDL2 = {};
+    Module.SDL2.audioContext = context;
+  },
   // Opens an http or https address in a new tab, without giving it a handle on this page.
   pt_js_open_url: function (url) {
     var u = UTF8ToString(url);
