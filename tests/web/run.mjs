@@ -463,6 +463,20 @@ const tests = [
     },
   },
   {
+    name: "insets: anything but four numbers of CSS px is a message on the page",
+    async run(browser, base) {
+      for (const bad of ["1,2,3", "1,x,3,4", "-1,0,0,0", "0,0,0,5000"]) {
+        const page = await phonePage(browser);
+        const context = page.context();
+        await page.goto(base + "?scene=Level0&insets=" + bad);
+        await until(page, () => !document.getElementById("message").hidden, undefined, 30000);
+        const text = await page.locator("#message").textContent();
+        check(text.includes("insets=") && text.includes("'" + bad + "'"), bad + ": the page says: " + text);
+        await context.close();
+      }
+    },
+  },
+  {
     name: "bad files: a damaged or missing file is a message on the page",
     async run(browser, base) {
       for (const [file, answer, says] of [
