@@ -18,7 +18,7 @@ file's path under the data folder, offset and size.
 
 Who needs what: a sprite or sound is needed by a scene when its name is a string of the
 scene's file (with its templates and the clips it names), or a string in the code of a
-component type the scene uses (but for the sounds it only stops). Code that is no scene's component type (the engine, the app,
+component type the scene uses (but for the sounds it only stops, and its fields' names). Code that is no scene's component type (the engine, the app,
 shared game code) counts for every scene. Only what the later scenes alone name goes to the
 rest; whatever nothing names stays in the first package, to be safe.
 """
@@ -28,8 +28,9 @@ import re
 import sys
 
 LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
-# Stopping a sound reads no sound file: the names in Stop("...") calls are no use.
-STOPPED = re.compile(r'\bStop\(\s*"[^"\n]*"\s*\)')
+# Names that are no use of a file: a sound stopped (that reads no sound file), and the names of a
+# type's fields and operations as the registry describes them (.field("rain", ...)).
+STOPPED = re.compile(r'\bStop\(\s*"[^"\n]*"\s*\)|\.(?:field|readOnly|op)\(\s*"[^"\n]*"')
 
 
 def read_json(path):
