@@ -431,6 +431,45 @@ TEST(LevelPictures, WindowedGameRunsUnderXvfb) {
     EXPECT_LT(sum / double(n), 12.0) << "the window draws a different picture";
 }
 
+// The first frame the window presents is the whole Menu: what it shows then (kept by the
+// start-up benchmark's switch) matches a headless picture of the Menu at the window's size,
+// so nothing the Menu shows is left for after the first present.
+TEST(LevelPictures, TheFirstPresentedFrameIsTheWholeMenu) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed (apt-get install xvfb)";
+    harness::Game g;
+    auto first = g.dir() / "first.png", shot = g.dir() / "headless.png", err = g.dir() / "first.err";
+    std::ofstream(g.dir() / "consent-sdk.json") << "{\"decision\": 1}"; // asked before: no consent card
+    std::string cmd = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 SDL_AUDIODRIVER=dummy "
+                      "PAIRTALES_EXIT_AT_FIRST_PRESENT='" +
+                      first.string() + "' xvfb-run -a -s '-screen 0 1280x1024x24' '" +
+                      std::string(PT_BINARY) + "' --scene Menu --seed 7 --prefs '" +
+                      (g.dir() / "wprefs.json").string() + "' >/dev/null 2>'" + err.string() + "'";
+    int st = std::system(cmd.c_str());
+    std::ifstream errIn(err);
+    std::string errText((std::istreambuf_iterator<char>(errIn)), {});
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << errText;
+    Picture window = load(first);
+    ASSERT_GT(window.width, 0) << errText;
+    auto r = g.run("wait 0.1\nscreenshot " + shot.string() + "\n",
+                   {"--scene", "Menu", "--seed", "7", "--size",
+                    std::to_string(window.width) + "x" + std::to_string(window.height)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Picture headless = load(shot);
+    ASSERT_EQ(headless.width, window.width);
+    ASSERT_EQ(headless.height, window.height);
+    double sum = 0;
+    long n = 0, far = 0;
+    for (int y = 0; y < window.height; y += 2)
+        for (int x = 0; x < window.width; x += 2, ++n) {
+            double d = std::fabs(luma(window.at(x, y)) - luma(headless.at(x, y)));
+            sum += d;
+            far += d > 64;
+        }
+    EXPECT_LT(sum / double(n), 6.0) << "the first presented frame is not the Menu";
+    EXPECT_LT(double(far) / double(n), 0.01) << "part of the Menu is missing from the first presented frame";
+}
+
 } // namespace
 
 // Damage between two frames: nothing when nothing moved, the old and the new place of what

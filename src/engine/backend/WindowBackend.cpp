@@ -178,6 +178,9 @@ std::unique_ptr<Backend> WindowBackend::open(std::string& err) {
     b->audio_ = std::make_unique<Audio>();
     const char* exit = std::getenv("PAIRTALES_EXIT_AT_FIRST_PRESENT");
     b->exitAtFirstPresent_ = exit && *exit && std::string(exit) != "0";
+    // A value naming a PNG also keeps the presented frame there, as the window showed it.
+    if (std::string at = exit ? exit : ""; at.size() > 4 && at.compare(at.size() - 4, 4, ".png") == 0)
+        b->firstPresentShot_ = at;
     return b;
 }
 
@@ -544,6 +547,13 @@ void WindowBackend::present(World& w) {
             std::printf("presented %lld\n",
                         (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
             std::fflush(stdout);
+            if (!firstPresentShot_.empty()) {
+                std::string err;
+                if (!savePresented(w, firstPresentShot_, err)) {
+                    logError("cannot keep the first presented frame in " + firstPresentShot_ + ": " + err);
+                    std::_Exit(1);
+                }
+            }
             std::_Exit(0);
         }
     }
@@ -638,6 +648,21 @@ void WindowBackend::drive(Runner& r) {
         frames = std::clamp<long>(1 + long((now - due) / length), 1, allowed);
         due += (frames - 1) * length;
     }
+}
+
+// The software path's frame is the window surface itself: its pixels are what was presented.
+// A renderer's back buffer is not, so there the frame is drawn again.
+bool WindowBackend::savePresented(World& w, const std::string& file, std::string& err) {
+    SDL_Surface* s = soft_ ? SDL_GetWindowSurface(window_) : nullptr;
+    if (!s) return screenshot(w, file, err);
+    SDL_Surface* copy = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!copy) {
+        err = SDL_GetError();
+        return false;
+    }
+    bool ok = writePng(copy, file, err);
+    SDL_FreeSurface(copy);
+    return ok;
 }
 
 bool WindowBackend::screenshot(World& w, const std::string& file, std::string& err) {

@@ -62,6 +62,8 @@ class WindowBackend : public Backend {
     // Draws next_ into the window surface inside damage and shows it.
     bool presentSoftware(PixelRect damage);
     Vec2 fromWindow(float x, float y) const; // window points to reference pixels
+    // Writes the frame last presented, at the window's size; false with the reason in err.
+    bool savePresented(World& w, const std::string& file, std::string& err);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -74,6 +76,7 @@ class WindowBackend : public Backend {
     double shownAt_ = -1;              // simulated time of the last present
     long pictures_ = 0;                // pictures()
     bool exitAtFirstPresent_ = false;  // PAIRTALES_EXIT_AT_FIRST_PRESENT: for start-up benchmarks
+    std::string firstPresentShot_;     // its value when it names a PNG: the frame presented is kept there
     std::unique_ptr<Audio> audio_;
     bool quit_ = false;
     bool filled_ = false; // F11: the window fills its display
