@@ -273,10 +273,19 @@ Xserver::Xserver() {
         }
         for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Two tests may start a server on the same free number at once: the display is ours only
+        // when the lock names our server, otherwise ours loses the race and we try the next one.
         int st = 0;
-        if (waitpid(p, &st, WNOHANG) == 0 && fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+        std::ifstream lock("/tmp/.X" + std::to_string(n) + "-lock");
+        long owner = -1;
+        lock >> owner;
+        if (waitpid(p, &st, WNOHANG) == 0 && owner == p &&
+            fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
             pid = p;
             display = d;
+        } else if (waitpid(p, &st, WNOHANG) == 0) {
+            kill(p, SIGTERM);
+            waitpid(p, nullptr, 0);
         }
     }
 }
