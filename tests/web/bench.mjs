@@ -179,6 +179,12 @@ const restRow = (engine, cpuMs, frames, note = "") => {
   const b = await task();
   const f1 = await page.evaluate(() => window.pairtales.dump().frame);
   restRow("Chromium", (b - a) * 1000, f1 - f0, `; sound ${sound}`);
+  // The same with the sound suspended: what the frame loop costs, without the mixer.
+  await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.suspend());
+  const c = await task();
+  await new Promise((r) => setTimeout(r, REST_S * 1000));
+  const d = await task();
+  rows.push(`| main-thread CPU per wall second, Menu at rest, Chromium, sound suspended | ${(((d - c) * 1000) / REST_S).toFixed(2)} ms — ${verdict(((d - c) * 1000) / REST_S <= 3)} | <= 3 ms |`);
   await context.close();
 }
 for (const name of ["firefox", "webkit"]) {
