@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 const std::string kFocus = "/KeyboardFocus";
@@ -87,6 +89,20 @@ TEST(Keyboard, FocusGoesOnlyToWhatIsShownAndUncovered) {
     EXPECT_FALSE(tapped.object(kFocus)["active"].get<bool>());
     // A run without keys has no ring at all.
     EXPECT_TRUE(g.run("wait 0.5\n").object(kFocus).is_null());
+}
+
+// A tall phone's screen reaches below the reference frame: the panel's bottom row is there too.
+TEST(Keyboard, OnATallPhoneTheFocusReachesEveryItem) {
+    harness::Game g;
+    std::set<std::string> items;
+    std::string keys;
+    for (int i = 1; i <= 9; ++i) { // the hint, the gear, the card, then six items
+        keys += "key Tab\n";
+        auto r = g.run("wait 0.7\n" + keys + "wait 0.1\n", {"--size", "1170x2532"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        if (focusOf(r).rfind("/LevelCanvas/selectionpanel/", 0) == 0) items.insert(focusOf(r));
+    }
+    EXPECT_EQ(items.size(), 6u);
 }
 
 TEST(Keyboard, TabGoesRoundAndArrowsGoThatWay) {

@@ -23,8 +23,10 @@ Vec2 centreOf(const ScreenRect& r) {
     return {(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2};
 }
 
-bool onScreen(Vec2 c) {
-    return c.x >= 0 && c.y >= 0 && c.x <= kScreenW && c.y <= kScreenH;
+// On the screen as it is: a tall phone's reaches beyond the reference frame.
+bool onScreen(const World& w, Vec2 c) {
+    ScreenRect full = w.screen.full();
+    return c.x >= full.x0 && c.y >= full.y0 && c.x <= full.x1 && c.y <= full.y1;
 }
 
 Collider2D* colliderOf(const Object& o) {
@@ -110,10 +112,10 @@ std::vector<Object*> KeyboardFocus::pressables() const {
             if (!b->enabled() || !b->interactable || !o.getComponent<Image>()) return;
             Vec2 c = centreOf(rectOf(o));
             // What a tap at its centre would press: nothing covers it, and it is on the screen.
-            if (onScreen(c) && w_.buttonAt(c) == b) found.push_back({&o, c});
+            if (onScreen(w_, c) && w_.buttonAt(c) == b) found.push_back({&o, c});
         } else if (o.getComponent<DragTranslate>() && colliderOf(o)) {
             Vec2 c = centreOf(rectOf(o));
-            if (onScreen(c) && touchable(w_, o, c, nullptr)) found.push_back({&o, c});
+            if (onScreen(w_, c) && touchable(w_, o, c, nullptr)) found.push_back({&o, c});
         }
     });
     return inReadingOrder(std::move(found));
@@ -128,7 +130,7 @@ std::vector<Object*> KeyboardFocus::places() const {
         Collider2D* col = colliderOf(o);
         if (!col || col->layer == Physics2D::kIgnoreRaycastLayer) return;
         Vec2 c = centreOf(rectOf(o));
-        if (onScreen(c) && touchable(w_, o, c, carried)) found.push_back({&o, c});
+        if (onScreen(w_, c) && touchable(w_, o, c, carried)) found.push_back({&o, c});
     });
     return inReadingOrder(std::move(found));
 }
