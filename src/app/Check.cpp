@@ -463,6 +463,7 @@ void checkTables(Report& rep, OffscreenFrame& text) {
             auto t = st.entry(lang.code, id, &present);
             if (!present)
                 rep.problem(file, id, "missing (write the text, or null to show the English on purpose)");
+            if (id.rfind(Strings::kSpoken, 0) == 0) continue; // heard through a screen reader, never drawn
             std::string shown = t ? *t : *st.entry("en", id);
             if (size_t at = shown.find("{n}"); at != std::string::npos) shown.replace(at, 3, "0123456789");
             for (uint32_t c : text.missingGlyphs(shown))

@@ -14,6 +14,7 @@
 #include "game/GameTypes.h"
 #include "game/core/KeyboardFocus.h"
 #include "game/core/Language.h"
+#include "game/core/ScreenReader.h"
 #include "platform/AdMediation.h"
 #include "platform/ConsentService.h"
 
@@ -104,6 +105,7 @@ void Startup::seed(uint64_t clock) {
     world_->backend = backend_.get();
     world_->refreshScreen(); // the screen's size and safe area, from the backend
     focus_ = std::make_unique<KeyboardFocus>(*world_);
+    reader_ = std::make_unique<ScreenReader>(*world_, *focus_);
     world_->afterInput = [this] { focus_->frame(); };
     world_->seed = opt_.seed ? *opt_.seed : clock;
     world_->rng.seed(world_->seed);

@@ -27,6 +27,7 @@ namespace pt {
 class Autoplay;
 class Backend;
 class KeyboardFocus;
+class ScreenReader;
 class Monkey;
 
 // Settings of the whole process, made once before anything else runs.
@@ -52,6 +53,8 @@ class Startup {
     bool hasWorld() const { return world_ != nullptr; } // from the seed step on
     World& world() { return *world_; }
     Backend* backend() { return backend_.get(); }
+    // What a screen reader is told (the page's accessible layer), from the seed step on.
+    ScreenReader& screenReader() { return *reader_; }
 
     // The scenario script of --script, read and checked before anything is written.
     void readScript();
@@ -101,6 +104,7 @@ class Startup {
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<World> world_;
     std::unique_ptr<KeyboardFocus> focus_; // Tab, the arrows and Return over what can be pressed
+    std::unique_ptr<ScreenReader> reader_; // its list with names, and the lines to say
     std::filesystem::path scratch_;        // the bot's own preference folder
     std::string prefsFile_;
     std::unique_ptr<Autoplay> bot_;

@@ -25,6 +25,9 @@ struct Language {
 
 class Strings {
   public:
+    // Ids under this are heard through a screen reader and never drawn: the fonts keep no glyphs
+    // for them (tools/fonts/subset.py leaves them out too).
+    static constexpr const char* kSpoken = "spoken.";
     // The tables of the data folder, read at first use.
     static Strings& shared();
 

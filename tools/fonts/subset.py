@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Makes the game's fonts: glyph subsets of Debian's Noto fonts holding exactly what the string
-tables write, so that every language is covered and the data stays small.
+tables write, so that every language is covered and the data stays small. Texts whose ids start
+with "spoken." are heard through a screen reader, never drawn: they get no glyphs.
 
     subset.py STRINGS_DIR OUT_DIR NAME[@SCALE]=FONT[:INDEX] ...
 
@@ -22,6 +23,9 @@ from fontTools import subset
 from fontTools.ttLib import TTFont
 
 
+SPOKEN = "spoken."
+
+
 def strings(folder):
     out = []
     for name in sorted(os.listdir(folder)):
@@ -29,8 +33,8 @@ def strings(folder):
             continue
         with open(os.path.join(folder, name), encoding="utf-8") as f:
             data = json.load(f)
-        if isinstance(data, dict):
-            out += [v for v in data.values() if isinstance(v, str)]
+        if isinstance(data, dict):  # ids under "spoken." are for screen readers, never drawn
+            out += [v for k, v in data.items() if isinstance(v, str) and not k.startswith(SPOKEN)]
         elif isinstance(data, list):  # the list of languages: their own names
             out += [e["name"] for e in data if isinstance(e, dict) and isinstance(e.get("name"), str)]
     return out

@@ -17,6 +17,7 @@
 #include "engine/Journal.h"
 #include "engine/Strings.h"
 #include "engine/backend/WindowBackend.h"
+#include "game/core/ScreenReader.h"
 
 #include <emscripten.h>
 #include <emscripten/eventloop.h>
@@ -501,6 +502,25 @@ EMSCRIPTEN_KEEPALIVE const char* pt_web_screen_rect(const char* path) {
     const Viewport& vp = liveWorld()->screen;
     reply = nlohmann::json::array({r.x0, r.y0, r.w(), r.h(), vp.targetW, vp.targetH}).dump();
     return reply.c_str();
+}
+
+// What a screen reader is told now (ScreenReader::look), JSON: the language, the lines said so
+// far and the pressables with their names; "null" before the world is made.
+EMSCRIPTEN_KEEPALIVE const char* pt_web_access() {
+    if (!liveWorld()) return "null";
+    try {
+        reply =
+            game->start->screenReader().look().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    } catch (...) {
+        fail(false);
+        return "null";
+    }
+    return reply.c_str();
+}
+
+// Presses one of the pressables by its id, as the keyboard would; 1 when it was one now.
+EMSCRIPTEN_KEEPALIVE int pt_web_press(const char* id) {
+    return liveWorld() && game->start->screenReader().press(id) ? 1 : 0;
 }
 
 } // extern "C"

@@ -65,8 +65,8 @@ void GameManager::UpdateCoin() {
 
 void GameManager::ShowHint() {
     auto& prefs = world().prefs;
-    if (prefs.getCount("coin") >= 50) {
-        prefs.addCount("coin", -50);
+    if (prefs.getCount("coin") >= kHintCost) {
+        prefs.addCount("coin", -kHintCost);
         UpdateCoin();
         setHintButton(false);
         auto& le = need(world().findFirst<LevelEssentials>(), "the scene's LevelEssentials");

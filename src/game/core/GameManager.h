@@ -22,6 +22,7 @@ inline constexpr const char* kVibrationOffKey = "VibrationOff";
 
 class GameManager : public Component {
   public:
+    static constexpr int kHintCost = 50; // coins
     GameManager() { needs_ = kNeedsUpdate; }
     static Ref<GameManager> instance;
 
