@@ -2,6 +2,7 @@
 // (counted from the network, as the server sends it), the rest in the background; a level asked
 // for before its data is in waits behind the loading bar and then plays; a later level plays
 // offline after the first visit. run.mjs hands in its helpers.
+import { decodePng } from "./lib.mjs";
 
 const BUDGET = 2.5 * 1048576; // bytes before ready on ?scene=Level0, as served (gzipped)
 const NEXT = "/Manager/Canvas/LevelCompletePanel/NextButton";
@@ -27,24 +28,11 @@ export async function bytesBeforeReady(page) {
 }
 
 // The root mean square difference of two PNG screenshots of one size, 0 to 1 a channel.
-function difference(page, a, b) {
-  return page.evaluate(async ([a, b]) => {
-    const pixels = async (b64) => {
-      const img = new Image();
-      img.src = "data:image/png;base64," + b64;
-      await img.decode();
-      const c = document.createElement("canvas");
-      c.width = img.width;
-      c.height = img.height;
-      const g = c.getContext("2d");
-      g.drawImage(img, 0, 0);
-      return g.getImageData(0, 0, c.width, c.height).data;
-    };
-    const [p, q] = [await pixels(a), await pixels(b)];
-    let sum = 0;
-    for (let i = 0; i < p.length; i++) if (i % 4 !== 3) sum += ((p[i] - q[i]) / 255) ** 2;
-    return Math.sqrt(sum / ((p.length * 3) / 4));
-  }, [a.toString("base64"), b.toString("base64")]);
+function difference(a, b) {
+  const [p, q] = [decodePng(a).data, decodePng(b).data];
+  let sum = 0;
+  for (let i = 0; i < p.length; i++) if (i % 4 !== 3) sum += ((p[i] - q[i]) / 255) ** 2;
+  return Math.sqrt(sum / ((p.length * 3) / 4));
 }
 
 export function dataTests({ check, start, until, tapObject, solveLevel0, phonePage }) {
@@ -134,7 +122,7 @@ export function dataTests({ check, start, until, tapObject, solveLevel0, phonePa
           check((await page.evaluate(() => window.pairtales.spriteSet())) === set, "the page did not take the set " + set);
           shots.push({ page, png: await page.screenshot({ clip: { x: 60, y: 560, width: 130, height: 130 } }) });
         }
-        const d = await difference(shots[0].page, shots[0].png, shots[1].png);
+        const d = difference(shots[0].png, shots[1].png);
         check(d < 0.05, "the 1x set's items differ from the 2x set's by " + d.toFixed(3));
         for (const s of shots) await s.page.context().close();
       },

@@ -223,7 +223,7 @@ async function play(b, base) {
   );
   steps.push(renderer || "no renderer line");
   await step("picture", async () => {
-    const n = (await pictureStats((fn, arg) => b.evaluate(fn, arg), await b.screenshot())).colours;
+    const n = pictureStats(await b.screenshot()).colours;
     check(n > 200, b.name + ": the screenshot shows only " + n + " colours");
   });
   await step("errors", async () => {

@@ -234,7 +234,7 @@ const tests = [
       await until(page, () => window.pairtales.dump().time > 1);
       const size = await page.evaluate(() => [canvas.width, canvas.height]);
       check(size[0] === 390 * 3 && size[1] === 844 * 3, "canvas backing store is " + size + ", not 1170,2532");
-      const s = await pictureStats((fn, arg) => page.evaluate(fn, arg), await page.locator("#canvas").screenshot());
+      const s = pictureStats(await page.locator("#canvas").screenshot());
       check(s.colours > 200, "the canvas shows only " + s.colours + " colours");
       check(s.darkTop < 0.05, "a dark bar above the tall screen (" + s.darkTop + " dark): it should be filled");
       await context.close();
