@@ -1,6 +1,9 @@
 // pairtales --check: each kind of content problem, in a small assets folder of its own, gives
 // one line FILE: PATH: what and exit 1; a file that does not parse gives exit 2; our own content
 // is clean.
+#include "engine/backend/Offscreen.h"
+
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -204,6 +207,37 @@ TEST(ContentCheck, TextContrastIsJudgedAgainstWhatIsDrawnBehind) {
     EXPECT_NE(r.out.find(file + "/UI/Green/Label: text contrast is 2.78:1"), std::string::npos) << r.out;
     for (const char* fine : {"/UI/Light/Label: text contrast", "/UI/Dark/Label: text contrast"})
         EXPECT_EQ(r.out.find(fine), std::string::npos) << r.out;
+}
+
+// The consent form and the advert cards are built in code, not read from a scene, yet their
+// texts are judged like a scene's: the consent card's picture made a flat mid grey (#808080) leaves
+// its white title and its dark body both under 4.5:1, in every language; the advert card keeps its
+// own picture and passes.
+TEST(ContentCheck, TheCardsBuiltInCodeHaveTheirTextsJudgedToo) {
+    Fixture f;
+    fs::path sprites = f.dir() / "sprites";
+    fs::remove(sprites);
+    fs::create_directory(sprites);
+    for (auto& e : fs::directory_iterator(fs::path(PT_DATA_DIR) / "sprites"))
+        if (e.path().filename() != "ui_consent_card.png")
+            fs::create_symlink(e.path(), sprites / e.path().filename());
+    SDL_Surface* grey = SDL_CreateRGBSurfaceWithFormat(0, 900, 1000, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(grey, nullptr);
+    SDL_FillRect(grey, nullptr, SDL_MapRGBA(grey->format, 0x80, 0x80, 0x80, 0xff));
+    std::string err;
+    ASSERT_TRUE(pt::writePng(grey, (sprites / "ui_consent_card.png").string(), err)) << err;
+    SDL_FreeSurface(grey);
+    fs::create_directory_symlink(fs::path(PT_DATA_DIR) / "strings", f.dir() / "strings"); // every language
+    f.scenes({json::array()});
+    auto r = check(f.dir());
+    EXPECT_EQ(r.status, 1) << r.out;
+    for (const char* line :
+         {"consent form: /ConsentForm/Card/Title: text contrast is 3.95:1 against what is drawn behind it "
+          "(#808080), under 4.5:1 at 1080x2340 with the consent form open\n",
+          "consent form: /ConsentForm/Card/Body: text contrast is",
+          "at 2400x1080 with the consent form open (ja)"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
+    EXPECT_EQ(r.out.find("advert card:"), std::string::npos) << r.out;
 }
 
 TEST(ContentCheck, AFileThatDoesNotParseExitsTwoAndTheOthersAreStillChecked) {

@@ -20,12 +20,15 @@
 #include "game/effects/ButtonEffect.h"
 #include "game/feedback/SoundManager.h"
 #include "platform/AdMediation.h"
+#include "platform/ConsentService.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -525,6 +528,67 @@ void checkShapes(Report& rep, OffscreenFrame& frame, const std::vector<std::stri
     }
 }
 
+// The cards the platform builds in code, over the build list's first scene at each shape and in
+// every language: the consent form, an interstitial and a rewarded video. A finding names the
+// card's kind where a scene's names its file.
+void checkCards(Report& rep, OffscreenFrame& frame, const std::string& scene, const std::string& buildFile,
+                const fs::path& scratch) {
+    std::ofstream(scratch / "consent-config.json") << R"({"autoAnswer": "none"})";
+    struct Card {
+        const char* kind;
+        const char* root;
+        bool bannerBeneath; // the consent form is drawn over any banner
+        std::function<void()> open, close;
+    };
+    AdMediation& ads = AdMediation::Instance();
+    ConsentService& consent = ConsentService::Instance();
+    const Card cards[] = {
+        {"consent form", "/ConsentForm", false, [&] { consent.Show(ConsentForm{1}, nullptr); },
+         [&] { consent.decide(false); }},
+        {"advert card", "/AdCard", true, [&] { ads.showInterstitial(0); }, [&] { ads.closeCard(false); }},
+        {"rewarded advert card", "/AdCard", true, [&] { ads.showRewarded(0, nullptr); },
+         [&] { ads.closeCard(false); }},
+    };
+    for (const CheckShape& shape : kCheckShapes) {
+        std::string err;
+        auto backend = makeBackend(true, err, shape.w, shape.h);
+        World w;
+        try {
+            loadScratch(w, backend.get(), scratch, buildFile, scene);
+        } catch (const SceneError&) {
+            return; // told by the first pass
+        }
+        consent.configure((scratch / "consent-config.json").string(), (scratch / "consent.json").string());
+        while (!AdMediation::isInitialized())
+            ads.initialize();
+        int fw = 0, fh = 0;
+        contrastFrameSize(shape, fw, fh);
+        frame.resize(fw, fh);
+        for (auto& lang : strings().languages()) {
+            strings().setLanguage(lang.code);
+            for (const Card& c : cards) {
+                c.open();
+                w.step(1.0 / 60); // shown, and its texts in the language
+                if (Object* root = w.findPath(c.root))
+                    checkCardShape(
+                        w, shape, *root,
+                        std::string(" with the ") + c.kind + " open" +
+                            (lang.code == "en" ? "" : " (" + lang.code + ")"),
+                        c.bannerBeneath,
+                        [&](const Object& o, const std::string& what) {
+                            rep.problem(c.kind, o.path(), what);
+                        },
+                        &frame);
+                else
+                    rep.problem(c.kind, c.root, "not on screen once opened at " + std::string(shape.name));
+                c.close();
+                w.step(1.0 / 60);
+            }
+        }
+    }
+    strings().setLanguage("en");
+}
+
 } // namespace
 
 int runCheck(std::ostream& out) {
@@ -592,6 +656,7 @@ int runCheck(std::ostream& out) {
         }
     strings().setLanguage("en");
     checkShapes(rep, text, scenes, buildFile, scratch);
+    if (!scenes.empty()) checkCards(rep, text, scenes[0], buildFile, scratch);
     AdMediation::Instance().reset();
     fs::remove_all(scratch, ec);
     // The last line says what was looked at and what came of it.

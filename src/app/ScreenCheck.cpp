@@ -73,6 +73,13 @@ class ShapeCheck {
             if (Object* o = w_.findPath(path); o && !o->activeSelf()) open(*o);
     }
 
+    // A card already on screen: laid out, then looked at alone.
+    void card(const Object& card, const std::string& state, bool bannerBeneath) {
+        bannerBeneath_ = bannerBeneath;
+        w_.step(1.0 / 60);
+        look(&card, state);
+    }
+
   private:
     // Opens a panel (its buttons grown to their full size, as its story shows them), looks at
     // what it holds, and closes it again.
@@ -130,7 +137,7 @@ class ShapeCheck {
                 problem_(o, "text is " + std::to_string(px).substr(0, 4) + " CSS px high, under " +
                                 num(kMinTextCss) + where);
         });
-        banner(within, where);
+        if (bannerBeneath_) banner(within, where);
         if (frame_) contrast(within, where);
     }
 
@@ -217,6 +224,7 @@ class ShapeCheck {
     const std::function<void(const Object&, const std::string&)>& problem_;
     OffscreenFrame* frame_;
     float cssPerRef_ = 1;
+    bool bannerBeneath_ = true; // a banner may show under what is looked at
 };
 
 } // namespace
@@ -240,6 +248,13 @@ void checkScreenShape(World& w, const CheckShape& shape,
                       const std::function<void(const Object& o, const std::string& what)>& problem,
                       OffscreenFrame* frame) {
     ShapeCheck(w, shape, problem, frame).run();
+}
+
+void checkCardShape(World& w, const CheckShape& shape, const Object& card, const std::string& state,
+                    bool bannerBeneath,
+                    const std::function<void(const Object& o, const std::string& what)>& problem,
+                    OffscreenFrame* frame) {
+    ShapeCheck(w, shape, problem, frame).card(card, state, bannerBeneath);
 }
 
 } // namespace pt

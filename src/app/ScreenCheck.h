@@ -3,7 +3,8 @@
 // pressable inside the safe area, clear of a bottom banner and of every other pressable, at
 // least 44 CSS pixels on its shorter side; each text at least 12 CSS pixels high and at least
 // 4.5:1 in contrast against what is drawn behind it. States that a scene opens later (the level
-// list, the settings card, the complete panel) are opened for it.
+// list, the settings card, the complete panel) are opened for it; the cards the platform builds
+// in code (the consent form, the adverts) are looked at the same way.
 // Depends on the engine, its offscreen frames and the game's safe areas.
 #pragma once
 
@@ -45,5 +46,14 @@ float contrastRatio(uint32_t a, uint32_t b);
 void checkScreenShape(World& w, const CheckShape& shape,
                       const std::function<void(const Object& o, const std::string& what)>& problem,
                       OffscreenFrame* frame = nullptr);
+
+// Checks a card built in code and shown over the scene loaded in w (the consent form, an
+// advert) as a scene's own panels are checked: its pressables and its texts, their contrast
+// judged in frame when one is given; with bannerBeneath, clear of a bottom banner too. `state`
+// ends each finding (" with the consent form open").
+void checkCardShape(World& w, const CheckShape& shape, const Object& card, const std::string& state,
+                    bool bannerBeneath,
+                    const std::function<void(const Object& o, const std::string& what)>& problem,
+                    OffscreenFrame* frame = nullptr);
 
 } // namespace pt

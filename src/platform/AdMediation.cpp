@@ -159,7 +159,8 @@ void AdMediation::openCard(const std::string& kind, int advertiser, std::functio
     overlay::label(panel, "Label", "", {700, 200}, 64, {0, 40, 0})
         .setKey("ad.from", advertiserTitle(advertiser));
     Text& ct = overlay::label(panel, "Countdown", "", {700, 120}, 56, {0, -220, 0});
-    overlay::button(panel, "CloseButton", "ui_close", {120, 120}, {380, 400, 0}, "", root, "AdCard.Close");
+    // 140 across: 44 CSS px on a phone 360 CSS px wide, and on a phone turned.
+    overlay::button(panel, "CloseButton", "ui_close", {140, 140}, {370, 390, 0}, "", root, "AdCard.Close");
     auto* card = root.addComponent<AdCard>();
     card->rewarded = kind == "rewarded";
     card->seconds = float(cfg_.rewardedSeconds);

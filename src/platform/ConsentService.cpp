@@ -125,12 +125,19 @@ void ConsentService::Show(const ConsentForm& form,
     overlay::label(card, "Title", "", {800, 100}, 64, {0, 420, 0}, {1, 1, 1, 1}).setKey("consent.title");
     overlay::label(card, "Body", "", {800, 400}, 40, {0, 80, 0}).setKey("consent.body");
     auto* cc = root.addComponent<ConsentCard>();
-    for (auto [name, sprite, x, id, call] :
-         {std::tuple{"AcceptButton", "ui_button_green", -200.f, "consent.accept", "ConsentCard.Accept"},
-          {"DeclineButton", "ui_button_grey", 200.f, "consent.decline", "ConsentCard.Decline"}}) {
+    // Accept in white letters outlined dark on green; decline in dark letters, its grey being too
+    // light for white ones.
+    const Color dark = {0x24 / 255.f, 0x1a / 255.f, 0x24 / 255.f, 1};
+    for (auto [name, sprite, x, id, call, letters] :
+         {std::tuple{"AcceptButton", "ui_button_green", -200.f, "consent.accept", "ConsentCard.Accept",
+                     Color{1, 1, 1, 1}},
+          {"DeclineButton", "ui_button_grey", 200.f, "consent.decline", "ConsentCard.Decline", dark}}) {
         // 140 high: 44 CSS px on a phone 360 CSS px wide.
         Object& b = overlay::button(card, name, sprite, {360, 140}, {x, -360, 0}, "-", root, call);
-        b.child(0)->getComponent<Text>()->setKey(id);
+        Text& label = *b.child(0)->getComponent<Text>();
+        label.setKey(id);
+        label.color = letters;
+        if (letters.r < 0.5f) label.outline = {};
     }
     if (w.backend && w.backend->headless() && cfg_.autoAnswer != "none") {
         cc->autoAnswer = float(cfg_.autoAnswerSeconds);

@@ -54,7 +54,8 @@ Object& button(Object& parent, const std::string& name, const std::string& sprit
                const std::string& text, Object& target, const std::string& call) {
     Object& b = image(parent, name, sprite, size, pos).object();
     b.addComponent<Button>()->onClick.push_back({&target, call, nullptr});
-    if (!text.empty()) label(b, "Label", text, {size.x - 40, size.y - 30}, 48, {}, {1, 1, 1, 1});
+    if (!text.empty()) // white letters outlined dark, as the scenes' buttons have them
+        label(b, "Label", text, {size.x - 40, size.y - 30}, 48, {}, {1, 1, 1, 1}).outline = kButtonOutline;
     return b;
 }
 

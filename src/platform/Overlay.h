@@ -15,6 +15,8 @@ Object& make(const std::string& name, int sortOrder, float dimAlpha);
 Image& image(Object& parent, const std::string& name, const std::string& sprite, Vec2 size, Vec3 pos = {});
 Text& label(Object& parent, const std::string& name, const std::string& text, Vec2 size, int fontSize,
             Vec3 pos = {}, Color color = {0.2f, 0.15f, 0.2f, 1});
+// The dark outline of a button's white letters (#3a2a3a).
+inline constexpr Color kButtonOutline = {0x3a / 255.f, 0x2a / 255.f, 0x3a / 255.f, 1};
 // An image button with a white label that calls TYPE.OPERATION on target.
 Object& button(Object& parent, const std::string& name, const std::string& sprite, Vec2 size, Vec3 pos,
                const std::string& text, Object& target, const std::string& call);
