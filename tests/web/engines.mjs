@@ -2,8 +2,10 @@
 // puppeteer-core over WebDriver BiDi) and WebKit (Debian's WebKitWebDriver with its MiniBrowser
 // under Xvfb, plain W3C WebDriver over HTTP). Neither has real touch here, so the level is played
 // with the mouse; touch stays Chromium's (run.mjs). In each: Level0 by input, the picture checked
-// for real colours, progress over a reload, the service worker, and no error lines.
-//   usage: node tests/web/engines.mjs SITE_DIR [firefox|webkit]...
+// for real colours, progress over a reload, the service worker, and no error lines. Beside them,
+// Firefox as a phone of device pixel ratio 3 ("firefox-dpr3"): with no WebGL it draws in
+// software, and the whole picture must fill the canvas at every drawing resolution.
+//   usage: node tests/web/engines.mjs SITE_DIR [firefox|webkit|firefox-dpr3]...
 // (tests/web/bench.mjs imports the launchers: each browser's pid is where its processes start.)
 import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
@@ -11,7 +13,7 @@ import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { executable, pictureStats, root, serve } from "./lib.mjs";
+import { executable, pictureStats, quadrantColours, root, serve } from "./lib.mjs";
 
 const LEVEL0 = "/LevelCanvas/selectionpanel/";
 const SHOWER = LEVEL0 + "Button2/Shower";
@@ -35,7 +37,7 @@ async function freePort() {
 
 // ---- Firefox ----
 
-export async function firefox() {
+export async function firefox({ dpr = 1 } = {}) {
   const { default: puppeteer } = await import("puppeteer-core");
   const executablePath = executable(["firefox-esr", "firefox"], "firefox-esr");
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "pairtales-firefox-"));
@@ -47,7 +49,7 @@ export async function firefox() {
     extraPrefsFirefox: { "media.autoplay.default": 0, "media.autoplay.blocking_policy": 0 },
   });
   const page = await browser.newPage();
-  await page.setViewport({ ...SIZE, deviceScaleFactor: 1 });
+  await page.setViewport({ ...SIZE, deviceScaleFactor: dpr });
   const logs = [];
   page.on("console", (m) => logs.push(m.type() + ": " + m.text()));
   page.on("pageerror", (e) => logs.push("pageerror: " + e.message));
@@ -244,22 +246,79 @@ async function play(b, base) {
   return steps.join(", ");
 }
 
+// The software path on a phone's screen: the window's frame is drawn at the canvas's own size,
+// its device pixels, so the whole picture fills it, at full resolution and at the lowest step
+// the page lowers it to when frames are slow; clicks at a pressable's rectangle land on it.
+async function software(b, base) {
+  const steps = [];
+  await b.goto(base + "?scene=Level0&seed=1");
+  await started(b);
+  const renderer = await b.evaluate(() =>
+    (window.pairtales.journal().find((j) => j.event === "log" && /^window renderer/.test(j.text)) || {}).text
+  );
+  check(/software/.test(renderer || ""), b.name + ": not the software path: " + renderer);
+  const dpr = await b.evaluate(() => devicePixelRatio);
+  check(dpr === 3, b.name + ": the device pixel ratio is " + dpr);
+  await until(b, () => window.pairtales.dump().time > 0.6, undefined, "the level's intro");
+  // Frames that cost 1 ms keep the full resolution; 200 ms ones take it to the lowest step.
+  const full = SIZE.width * 3;
+  for (const [cost, range, what] of [
+    [1, [full, full], "full"],
+    [200, [1, SIZE.width * 0.6], "lowest"],
+  ]) {
+    await b.evaluate((ms) => window.pairtales.pretendFrameCost(ms), cost);
+    const width = await until(b, ([lo, hi]) => canvas.width >= lo && canvas.width <= hi && canvas.width, range,
+      "the canvas at the " + what + " resolution");
+    // The frame after the resize may take a while to come: the quarters are looked at until
+    // they all show the level, or the wait is over.
+    const since = Date.now();
+    let quarters = [];
+    for (;;) {
+      quarters = quadrantColours(await b.screenshot());
+      if (quarters.every((n) => n > 20) || Date.now() - since > 30000) break;
+      await sleep(500);
+    }
+    check(quarters.every((n) => n > 20), b.name + ": at the " + what + " resolution the quarters show " + quarters + " colours");
+    steps.push(what + " " + width + " px: " + quarters.join("/") + " colours");
+  }
+  // Still at the lowest step: a click at the centre of each item's rectangle plays the level.
+  for (const [item, done, what] of [
+    [SHOWER, () => window.pairtales.journal().some((j) => j.event === "sound.play" && j.name === "tap"), "a tap sound"],
+    [TAP, () => window.pairtales.prefs().coin === 50, "50 coins"],
+  ]) {
+    const [x, y, w, h] = await until(b, (o) => window.pairtales.screenRect(o), item, item + " on screen");
+    await b.click(x + w / 2, y + h / 2);
+    await until(b, done, undefined, what + " after a click on " + item);
+  }
+  const errs = await errorLines(b);
+  check(errs.length === 0, b.name + ": error lines: " + errs.join(" | "));
+  return steps.join(", ");
+}
+
 // Run as a program (the benchmarks import the launchers).
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
   const site = path.resolve(process.argv[2] || path.join(root, "build-web/site"));
-  const wanted = process.argv.slice(3).length ? process.argv.slice(3) : ["firefox", "webkit"];
-  const engines = { firefox, webkit };
+  const runs = {
+    firefox: { launch: firefox, check: play, says: "Level0 by mouse, picture, no errors, worker, reload" },
+    webkit: { launch: webkit, check: play, says: "Level0 by mouse, picture, no errors, worker, reload" },
+    "firefox-dpr3": {
+      launch: () => firefox({ dpr: 3 }),
+      check: software,
+      says: "software path at DPR 3, the whole picture at the full and the lowest resolution, clicks land",
+    },
+  };
+  const wanted = process.argv.slice(3).length ? process.argv.slice(3) : Object.keys(runs);
   const server = await serve(site);
-  // Both at once: each waits mostly on its own software drawing.
+  // All at once: each waits mostly on its own software drawing.
   const results = await Promise.all(
     wanted.map(async (name) => {
       const started = Date.now();
       let b = null;
       try {
-        check(engines[name], "no engine named " + name);
-        b = await engines[name]();
-        const steps = await play(b, server.url);
-        return `ok    ${name}: Level0 by mouse, picture, no errors, worker, reload (${steps}; ${((Date.now() - started) / 1000).toFixed(1)} s)`;
+        check(runs[name], "no engine run named " + name);
+        b = await runs[name].launch();
+        const steps = await runs[name].check(b, server.url);
+        return `ok    ${name}: ${runs[name].says} (${steps}; ${((Date.now() - started) / 1000).toFixed(1)} s)`;
       } catch (e) {
         return `FAIL  ${name}: ${e.message}`;
       } finally {

@@ -86,6 +86,20 @@ export function pictureStats(png) {
   return { width, height, colours: colours.size, darkTop: bars / Math.max(1, barPixels) };
 }
 
+// Distinct colours (5 bits a channel, every 4th pixel of every 4th row) in each quarter of a PNG
+// screenshot, top left, top right, bottom left, bottom right; pure black is not counted.
+export function quadrantColours(png) {
+  const { width, height, data: d } = decodePng(png);
+  const sets = [new Set(), new Set(), new Set(), new Set()];
+  for (let y = 0; y < height; y += 4)
+    for (let x = 0; x < width; x += 4) {
+      const i = (y * width + x) * 4;
+      const c = ((d[i] >> 3) << 10) | ((d[i + 1] >> 3) << 5) | (d[i + 2] >> 3);
+      if (c) sets[(y * 2 >= height ? 2 : 0) + (x * 2 >= width ? 1 : 0)].add(c);
+    }
+  return sets.map((s) => s.size);
+}
+
 // Serves the site folder; resolves to {url, stop}.
 export async function serve(site) {
   const child = spawn("python3", [path.join(root, "web/serve.py"), "--root", site, "--port", "0", "--quiet"], {

@@ -54,11 +54,12 @@ constexpr int kMaxStepsPerFrame = 4; // a slow frame catches up this far, then t
 
 // The drawing resolution, as a share of the device's pixels along each side. When frames take
 // longer than the budget the canvas is drawn with fewer pixels, a step at a time, and more again
-// when there is room, so the game clock keeps real time where drawing is slow (a phone's or a
-// software WebGL). A frame's cost is measured from its own work: from the start of a frame that
-// drew a picture to the start of the next frame, asked for at once (the browser gives it when
-// the picture is done, in whichever process draws it). Gaps in which the page sleeps are no
-// frame's cost. A step that was too slow is tried again only after a while, longer each time.
+// when there is room, so the game clock keeps real time where drawing is slow (a phone's, a
+// software WebGL, or our own software frames where the browser has no WebGL). A frame's cost is
+// measured from its own work: from the start of a frame that drew a picture to the start of the
+// next frame, asked for at once (the browser gives it when the picture is done, in whichever
+// process draws it). Gaps in which the page sleeps are no frame's cost. A step that was too slow
+// is tried again only after a while, longer each time.
 class DrawScale {
   public:
     static constexpr double kSteps[] = {1, 0.8, 0.64, 0.5, 0.4, 0.32, 0.25, 0.2};
@@ -396,10 +397,7 @@ EMSCRIPTEN_KEEPALIVE int pt_web_start(const char* args, const char* browserLangu
     } catch (...) {
         return fail(true);
     }
-    // The software path draws the window surface at CSS pixels whatever the canvas has.
-    auto* window = dynamic_cast<WindowBackend*>(game->start->backend());
     game->scale.setUp(2.5 * game->runner->frameLength(), pt_js_device_pixel_ratio());
-    if (!window || !window->rendered()) game->scale.pin(1);
     askFrame();
     return 0;
 }
@@ -442,8 +440,6 @@ EMSCRIPTEN_KEEPALIVE void pt_web_resolution(const char* how) {
     if (!game || !game->runner) return;
     std::string h = how;
     double share = h == "full" ? 1 : std::atof(h.c_str());
-    auto* window = dynamic_cast<WindowBackend*>(game->start->backend());
-    if (!window || !window->rendered()) share = 1;
     game->scale.pin(share > 0 && share <= 1 ? share : 0);
     applyScale();
 }

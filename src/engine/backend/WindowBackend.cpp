@@ -30,11 +30,52 @@
 #include <pthread.h>
 #include <unistd.h>
 #endif
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#endif
 
 namespace pt {
 
 // Simulated seconds between presents when only particles moved.
 constexpr double kAmbientStep = 1.0 / 30;
+
+#ifdef __EMSCRIPTEN__
+// In a browser the software path draws into the page's canvas itself, at the size of its
+// backing store: SDL makes that the canvas's CSS size times the device's pixel ratio (and the
+// page's drawing resolution), while SDL's own window surface has the CSS size only, and a
+// frame drawn there would fill the top-left part of the canvas alone.
+static const char* const kCanvas = "#canvas"; // the element SDL's window is
+
+// True when the canvas can be drawn through its 2D context (not when it holds a WebGL one).
+// clang-format off
+EM_JS(int, pt_canvas_2d, (), {
+    var canvas = Module['canvas'];
+    return canvas && canvas.getContext('2d') ? 1 : 0;
+});
+
+// Puts the rectangle (x, y, w, h) of the RGBA frame at `pixels`, width x height, on the canvas.
+// The picture is a view of the game's memory: nothing is copied on the way.
+EM_JS(int, pt_canvas_put, (const void* pixels, int width, int height, int x, int y, int w, int h), {
+    var canvas = Module['canvas'];
+    var p = Module.ptCanvas || (Module.ptCanvas = {});
+    if (p.canvas !== canvas) {
+        p.canvas = canvas;
+        p.ctx = canvas.getContext('2d');
+        p.image = null;
+    }
+    if (!p.ctx) return 0;
+    // A new view when the frame moved or the memory grew (which replaces its buffer).
+    if (!p.image || p.at !== pixels || p.image.width !== width || p.image.height !== height ||
+        p.image.data.buffer !== HEAPU8.buffer) {
+        p.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
+        p.at = pixels;
+    }
+    p.ctx.putImageData(p.image, 0, 0, x, y, w, h);
+    return 1;
+});
+// clang-format on
+#endif
 
 static const char* kNoDisplay = "no display found; run with --headless (for example: pairtales --headless "
                                 "--scene Level0 --seconds 5 --screenshot out.png)";
@@ -338,6 +379,13 @@ bool WindowBackend::openPresenter(std::string& err) {
             return true;
         }
     }
+#ifdef __EMSCRIPTEN__
+    if (!pt_canvas_2d()) {
+        err = "cannot draw into the canvas: the browser gives it neither WebGL nor a 2D context";
+        return false;
+    }
+    logInfo("window renderer: software frames into the canvas" + why);
+#else
     // SDL would otherwise back the surface with an OpenGL texture, the very cost avoided here.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!SDL_GetWindowSurface(window_)) {
@@ -345,6 +393,7 @@ bool WindowBackend::openPresenter(std::string& err) {
         return false;
     }
     logInfo("window renderer: software frames into the window surface" + why);
+#endif
     soft_ = std::make_unique<SoftSink>(threads);
     soft_->useSpriteSets(true);
     return true;
@@ -377,10 +426,17 @@ bool WindowBackend::outputSize(int& w, int& h) const {
         return false;
     }
 #endif
+#ifdef __EMSCRIPTEN__
+    if (renderer_)
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+    else
+        emscripten_get_canvas_element_size(kCanvas, &w, &h);
+#else
     if (renderer_)
         SDL_GetRendererOutputSize(renderer_, &w, &h);
     else if (SDL_Surface* s = SDL_GetWindowSurface(window_))
         w = s->w, h = s->h;
+#endif
     w = std::max(1, w);
     h = std::max(1, h);
     return true;
@@ -560,6 +616,32 @@ void WindowBackend::present(World& w) {
     audio_->update(w);
 }
 
+#ifdef __EMSCRIPTEN__
+// The frame is drawn at the canvas's size in ARGB, converted inside the damage to the canvas's
+// RGBA bytes (opaque), and that part put on the canvas.
+bool WindowBackend::presentSoftware(PixelRect damage) {
+    int w = 1, h = 1;
+    emscripten_get_canvas_element_size(kCanvas, &w, &h);
+    if (w != next_.viewport.targetW || h != next_.viewport.targetH || w <= 0 || h <= 0) return false;
+    size_t n = size_t(w) * size_t(h);
+    if (canvasFrame_.size() != n || canvasW_ != w) {
+        canvasFrame_.assign(n, 0);
+        canvasPixels_.assign(n, 0);
+        canvasW_ = w;
+        damage = {0, 0, w, h}; // a canvas resized is cleared too
+    }
+    soft_->draw(next_, {canvasFrame_.data(), w, h, w}, damage);
+    for (int y = damage.y; y < damage.y + damage.h; ++y) {
+        const uint32_t* from = canvasFrame_.data() + size_t(y) * size_t(w) + size_t(damage.x);
+        uint32_t* to = canvasPixels_.data() + size_t(y) * size_t(w) + size_t(damage.x);
+        for (int x = 0; x < damage.w; ++x) {
+            uint32_t v = from[x]; // 0xAARRGGBB; bytes R, G, B, A are 0xAABBGGRR in memory
+            to[x] = 0xFF000000u | (v & 0xFF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+        }
+    }
+    return pt_canvas_put(canvasPixels_.data(), w, h, damage.x, damage.y, damage.w, damage.h) != 0;
+}
+#else
 bool WindowBackend::presentSoftware(PixelRect damage) {
     SDL_Surface* s = SDL_GetWindowSurface(window_); // a new one after a resize
     if (!s) {
@@ -594,6 +676,7 @@ bool WindowBackend::presentSoftware(PixelRect damage) {
     SDL_Rect r{damage.x, damage.y, damage.w, damage.h};
     return SDL_UpdateWindowSurfaceRects(window_, &r, 1) == 0;
 }
+#endif
 
 // Waits until `until` or until an event is queued, whichever comes first; the event stays
 // queued for the next frame's pollEvents. SDL turns SIGTERM and Ctrl-C into a quit event only

@@ -5,11 +5,12 @@
 // A frame whose draw list draws what the window already shows is not presented. Two ways to
 // present: an SDL renderer (OpenGL where there is a real GPU), or the software sink drawing
 // into the window's own surface (in whatever pixel format it has), only the damaged rectangle,
-// copied to the screen. The second is picked when a probe frame costs OpenGL more CPU than our
-// rasteriser (OpenGL drawn in software: llvmpipe once cost 45 to 50 ms of CPU a full frame
-// against 0.4 ms for copying a software frame), or when the machine has no GPU render node at
-// all. In a browser the renderer is kept once it exists. PAIRTALES_PRESENT=gl or =software
-// forces either.
+// copied to the screen; in a browser it draws a frame of the canvas's own size and puts that
+// on the canvas's 2D context. The second is picked when a probe frame costs OpenGL more CPU
+// than our rasteriser (OpenGL drawn in software: llvmpipe once cost 45 to 50 ms of CPU a full
+// frame against 0.4 ms for copying a software frame), or when the machine has no GPU render
+// node at all. In a browser the renderer is kept once it exists. PAIRTALES_PRESENT=gl or
+// =software forces either.
 // Depends on World.h, DrawList.h, RendererSink.h, Audio.h and SDL2.
 #pragma once
 
@@ -22,6 +23,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pt {
 
@@ -41,8 +43,6 @@ class WindowBackend : public Backend {
     void holdPictures(bool hold) { hold_ = hold; }
     // How many pictures have been shown: a loop can tell a frame that drew from one that did not.
     long pictures() const { return pictures_; }
-    // Drawn by the SDL renderer (OpenGL, WebGL), not by the software sink into the window surface.
-    bool rendered() const { return gl_ != nullptr; }
     void audioPlay(AudioSource& s) override { audio_->play(s); }
     void audioStop(AudioSource& s) override { audio_->stop(s); }
     void audioPause(AudioSource& s) override { audio_->pause(s); }
@@ -85,6 +85,9 @@ class WindowBackend : public Backend {
     bool toldOversize_ = false; // a window past maxSide is said once a run
     SDL_FingerID finger_ = -1;  // the one touch that drives the pointer
     bool fingerDown_ = false;
+    // In a browser the soft path's frame (ARGB) and the canvas's copy of it (RGBA), canvasW_ wide.
+    std::vector<uint32_t> canvasFrame_, canvasPixels_;
+    int canvasW_ = 0;
 };
 
 } // namespace pt
