@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using harness::kFrame;
 using harness::secondPick;
 
@@ -43,8 +45,12 @@ TEST(Level8, BoosterWinsTheRaceAndTheLevelPays) {
     EXPECT_EQ(r.prefs["coin"], 50);
 
     auto x = [&](const std::string& path) { return r.object(path)["localPosition"][0].get<double>(); };
+    auto worldX = [&](const std::string& path) { return r.object(path)["worldPosition"][0].get<double>(); };
     EXPECT_NEAR(x("/Girl"), 2.51, 1e-4);
-    EXPECT_NEAR(x("/Boy"), -14, 1e-4);
+    // She has crossed the line, he has not: the booster won the race.
+    EXPECT_GT(worldX("/Girl/Bike/WheelFront"), worldX("/FinishLine"));
+    EXPECT_LT(worldX("/Boy/Bike/WheelFront"), worldX("/FinishLine")) << "the boy reached the line too";
+    EXPECT_LT(x("/Boy"), x("/Girl") - 1);
     EXPECT_NEAR(x("/Main Camera"), 3, 1e-4);
     EXPECT_NEAR(x("/FinishLine"), r.object("/FinishLineEndPoint")["worldPosition"][0].get<double>(), 1e-4);
     EXPECT_TRUE(r.object("/FinishLine")["active"].get<bool>());
@@ -206,5 +212,61 @@ TEST_F(Level8Track, AfterTheBoostTheTrackStandsAndAtMostOneMoreComes) {
         }
     }
 }
+
+// ---- the race on the screen ----
+
+// From the moment the girl passes the boy until the complete panel is up, both riders stand whole
+// on the screen, every frame, at a phone's shape, a tall phone's and in landscape: the overtaking
+// is seen and the loser is still there at the end.
+struct Shape {
+    int w, h;
+};
+
+class Level8OnScreen : public GameFixture, public ::testing::WithParamInterface<Shape> {};
+
+TEST_P(Level8OnScreen, BothRidersStayWholeFromTheOvertakingToTheEnd) {
+    const Shape shape = GetParam();
+    world->screen = pt::Viewport::fit(shape.w, shape.h);
+    world->loadBuildList(pt::assetPath("scenes/build.json"));
+    world->loadNow("Level8");
+    step();
+    auto* level = world->findFirst<pt::CycleRaceLevel>();
+    ASSERT_NE(level, nullptr);
+    pt::Object* girl = world->findPath("/Girl");
+    pt::Object* boy = world->findPath("/Boy");
+    ASSERT_TRUE(girl && boy);
+    level->ObjectSelectFun(world->findByName("Rocket").at(0));
+    level->ObjectSelectFun(world->findByName("Matches").at(0));
+
+    const pt::ScreenRect screen = world->screen.full();
+    // Every drawn part of a rider: the figure and the bicycle, wheels and all.
+    std::function<void(const pt::Object&, int)> whole = [&](const pt::Object& o, int frame) {
+        if (pt::ScreenRect r; pt::screenRectOf(o, r)) {
+            EXPECT_TRUE(screen.contains(r, 1)) << o.path() << " at frame " << frame << ": " << r.x0 << ","
+                                               << r.y0 << " - " << r.x1 << "," << r.y1;
+        }
+        for (auto& c : o.children())
+            whole(*c, frame);
+    };
+    int passedAt = -1, paidAt = -1;
+    for (int f = 0; f < 10 * 60 && (paidAt < 0 || f < paidAt + 60); ++f) {
+        step();
+        if (passedAt < 0 && girl->localPosition.x > boy->localPosition.x) passedAt = f;
+        if (paidAt < 0 && count("sound.play", "name", "levelcomplete") > 0) paidAt = f;
+        if (passedAt < 0) continue;
+        for (pt::Object* rider : {girl, boy})
+            for (const char* part : {"Figure", "Bike"})
+                whole(*world->findPath(rider->path() + "/" + part), f);
+        if (HasFailure()) return; // one frame's faults say it
+    }
+    ASSERT_GE(passedAt, 0) << "the girl never passed the boy";
+    ASSERT_GE(paidAt, passedAt) << "the level did not pay";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, Level8OnScreen,
+                         ::testing::Values(Shape{1080, 1920}, Shape{1080, 2340}, Shape{2400, 1080}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+                         });
 
 } // namespace

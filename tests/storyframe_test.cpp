@@ -110,7 +110,7 @@ TEST(StoryFrame, EveryStoryShowsItsCharactersWholeInTheLowerPartToo) {
         // The race at the moment the rocket has carried the girl past the boy: both are seen.
         SCOPED_TRACE(std::string("Level8 at ") + shape.size);
         harness::Game g;
-        auto r = g.run("wait 0.5\n" + pair("Button1", "Rocket", "Button3", "Matches") + "wait 2.45\n",
+        auto r = g.run("wait 0.5\n" + pair("Button1", "Rocket", "Button3", "Matches") + "wait 2.95\n",
                        {"--scene", "Level8", "--size", shape.size});
         ASSERT_EQ(r.status, 0) << r.err;
         auto x = [&](const char* path) { return r.object(path)["localPosition"][0].get<double>(); };

@@ -9,6 +9,9 @@
 
 namespace pt {
 
+// Where the boy ends the race: behind the girl, still in the frame once the camera has panned.
+static constexpr float kBoyEndX = 1.2f;
+
 void CycleRaceLevel::startLevel() {
     startSequence(*this, InstantiateTrack());
     SoundManager::i->Play("cycling");
@@ -49,7 +52,9 @@ void CycleRaceLevel::BoostStep() {
     story::localMoveX(cam, 3, 2.5f).onComplete([this] {
         startSequence(*this, GameManager::instance->LevelCompleteRoutine());
     });
-    story::localMoveX(*Boy, -14, 1.5f);
+    // The boy keeps his pace while the camera pans after her: he drops back to the left edge of
+    // the picture and is still there, whole, when the level pays.
+    story::localMoveX(*Boy, kBoyEndX, 1.5f);
     component<Animator>(*Girl).speed = 1.5f;
     // The end point is read now: a world X used as the finish line's local X.
     float endX = FinishLineEndPoint->position().x;
