@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -356,6 +357,8 @@ TEST(LevelPictures, OpeningFrameIsAFullPicture) {
     EXPECT_LT(share(p, {0, 0, 1080, 600}, purple), 0.05);
 }
 
+// The shower pours over the fire, wherever the story's camera has put them: the head is grey
+// metal where the opening picture had none, above the logs, and water drops fall between the two.
 TEST(LevelPictures, ShowerPoursOverTheFire) {
     harness::Game g;
     auto before = g.dir() / "before.png", after = g.dir() / "after.png";
@@ -363,8 +366,18 @@ TEST(LevelPictures, ShowerPoursOverTheFire) {
                    after.string() + "\n");
     ASSERT_EQ(r.status, 0) << r.err;
     Picture a = load(before), b = load(after);
-    // The shower head hangs at about (290, 700) over the fire: grey metal where the window was.
-    Box head{190, 620, 390, 780};
+    auto box = [&](const char* path) {
+        harness::json rect = r.object(path)["screenRect"];
+        EXPECT_TRUE(rect.is_array()) << path << " is not drawn";
+        if (!rect.is_array()) return Box{0, 0, 1, 1};
+        double x = rect[0].get<double>(), y = rect[1].get<double>();
+        return Box{int(x), int(y), int(x + rect[2].get<double>()), int(y + rect[3].get<double>())};
+    };
+    Box head = box("/Shower"), logs = box("/FireLogs");
+    int mid = (head.x0 + head.x1) / 2;
+    EXPECT_GT(mid, logs.x0) << "the shower is not over the fire";
+    EXPECT_LT(mid, logs.x1) << "the shower is not over the fire";
+    ASSERT_LT(head.y1, logs.y0) << "the shower is not above the fire";
     EXPECT_GT(changed(a, b, head), 0.4);
     auto metal = [](int r, int g, int bl) {
         return std::abs(r - g) < 25 && std::abs(g - bl) < 30 && r > 140 && r < 245;
@@ -372,8 +385,9 @@ TEST(LevelPictures, ShowerPoursOverTheFire) {
     EXPECT_GT(share(b, head, metal), share(a, head, metal) + 0.1);
     // Water drops fall below it: light blue that the fire picture had nowhere near.
     auto water = [](int r, int g, int bl) { return bl > 200 && bl > r + 40 && g > r; };
-    EXPECT_GT(share(b, {150, 780, 430, 1100}, water), 0.03);
-    EXPECT_LT(share(a, {150, 780, 430, 1100}, water), 0.01);
+    Box fall{head.x0, head.y1, head.x1, logs.y1};
+    EXPECT_GT(share(b, fall, water), 0.03);
+    EXPECT_LT(share(a, fall, water), 0.01);
 }
 
 TEST(LevelPictures, CompletePanelDimsTheRoomAndShowsTheBanner) {

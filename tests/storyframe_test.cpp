@@ -55,6 +55,7 @@ TEST(StoryFrame, EveryStoryShowsItsCharactersWholeInTheLowerPartToo) {
         std::vector<const char*> who;
     };
     const std::vector<Story> stories = {
+        {"Level0", pair("Button2", "Shower", "Button6", "Tap"), {"/Girl/Body", "/FireLogs"}},
         {"Level1",
          pair("Button1", "Umbrella", "Button4", "Raincoat"),
          {"/FancyBoy/Body", "/FancyBoy/Girl/Body"}},
