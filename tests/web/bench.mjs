@@ -1,7 +1,7 @@
 // Benchmarks of the web build in headless Chromium (phone emulation: 390 x 844, device pixel
 // ratio 3): the site's size gzipped per file, the time from navigation to the first frame, the
 // bytes fetched before it, the game clock's pace in Level0, the main thread's CPU per frame in
-// Level0 waiting for a pick, and the menu at rest in Chromium, Firefox and WebKit.
+// Level0 waiting for a pick in Chromium, Firefox and WebKit, and the menu at rest in all three.
 // Prints rows of the README's benchmark table.
 //   usage: node tests/web/bench.mjs SITE_DIR
 import fs from "node:fs";
@@ -202,6 +202,40 @@ for (const name of ["firefox", "webkit"]) {
     restRow(name === "firefox" ? "Firefox" : "WebKit", cpu, f1 - f0, " (10 ms ticks of /proc)");
   } catch (e) {
     rows.push(`| main-thread CPU per wall second, Menu at rest, ${name} | not measured: ${e.message} | <= 3 ms |`);
+  } finally {
+    if (b) await b.close().catch(() => {});
+  }
+}
+
+// Level0 waiting for a pick in Firefox and WebKit: the main threads' CPU (from /proc, as above)
+// per game frame over 10 s untouched, with the game clock against the wall clock and where the
+// drawing resolution ended. Firefox has no WebGL here and draws software frames; also as a
+// phone of device pixel ratio 3, the most pixels a software frame has to fill.
+for (const [label, open] of [
+  ["Firefox", () => firefox()],
+  ["Firefox at DPR 3", () => firefox({ dpr: 3 })],
+  ["WebKit", () => webkit()],
+]) {
+  let b = null;
+  try {
+    b = await open();
+    await b.goto(base + "?scene=Level0&seed=1");
+    await engineStarted(b);
+    for (const since = Date.now(); (await b.evaluate(() => window.pairtales.dump().time)) < 1; await sleep(200))
+      if (Date.now() - since > 120000) throw new Error("Level0's intro never ended");
+    const state = () => b.evaluate(() => [window.pairtales.dump().frame, window.pairtales.dump().time, performance.now(), canvas.width]);
+    const s0 = await state();
+    const a = mainThreadsMs(b.pid);
+    await sleep(10000);
+    const cpu = mainThreadsMs(b.pid) - a;
+    const s1 = await state();
+    const frames = s1[0] - s0[0], clock = (s1[1] - s0[1]) / ((s1[2] - s0[2]) / 1000);
+    const renderer = await b.evaluate(() =>
+      (window.pairtales.journal().find((j) => j.event === "log" && /^window renderer/.test(j.text)) || {}).text.replace(/^window renderer: /, "")
+    );
+    rows.push(`| main-thread CPU per frame, Level0 waiting for a pick, ${label} | ${frames ? (cpu / frames).toFixed(2) + " ms" : "no frame"} (${(frames / 10).toFixed(0)} game frames/s, game clock ${clock.toFixed(2)} of the wall clock, canvas ${s1[3]} pixels wide; ${renderer}; 10 ms ticks of /proc) |  |`);
+  } catch (e) {
+    rows.push(`| main-thread CPU per frame, Level0 waiting for a pick, ${label} | not measured: ${e.message} |  |`);
   } finally {
     if (b) await b.close().catch(() => {});
   }
