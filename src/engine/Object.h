@@ -92,6 +92,10 @@ class Component {
     virtual void onDestroy() {}
     virtual void onPointerUp() {}
     virtual void onTriggerStay(Collider2D&) {}
+    // On the components of objects kept across loads (awake ones, active or not), when a scene
+    // of another name is about to replace the active one: the new scene is built, the old one
+    // not yet gone, and nothing of the new one has woken.
+    virtual void beforeSceneChange() {}
     // When a component that changes the picture by itself (from its update, or as time passes)
     // next needs a frame: a simulated time, now for every frame, kNever for not until something
     // else happens. A window sleeps until the earliest of these (World::nextDue); the updates

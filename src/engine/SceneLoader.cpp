@@ -250,6 +250,13 @@ void World::loadNow(const std::string& name) {
     loadParsed(name, buildIndexOf(name), file, sceneJson(file));
 }
 
+static void collectComponents(const Object& o, std::vector<Ref<Component>>& out) {
+    for (auto& c : o.components())
+        out.push_back(c.get());
+    for (auto& ch : o.children())
+        collectComponents(*ch, out);
+}
+
 void World::loadParsed(const std::string& name, int index, const std::string& file,
                        const nlohmann::json& sj) {
     // Build the new scene completely before the old one goes, so a broken file changes nothing.
@@ -274,6 +281,14 @@ void World::loadParsed(const std::string& name, int index, const std::string& fi
     for (auto& r : scene->roots)
         checkButtons(*r, file);
 
+    if (active_ && active_->name != name) {
+        std::vector<Ref<Component>> kept;
+        for (auto& r : persistent_.roots)
+            collectComponents(*r, kept);
+        for (auto& r : kept)
+            if (Component* c = r.get(); c && c->awoken_)
+                World::guard([c] { c->beforeSceneChange(); }, "scene change");
+    }
     // Pending starts stay: the old scene's are dead handles by now, and a persistent object made
     // this frame must still start.
     unloadActive();

@@ -235,6 +235,24 @@ void Audio::freeClips(bool keepPlaying) {
     }
 }
 
+std::set<std::string> Audio::loadedClips() const {
+    std::set<std::string> out;
+    for (auto& [key, c] : chunks_)
+        if (c) out.insert(key.first);
+    return out;
+}
+
+std::set<std::string> Audio::soundingClips() const {
+    std::set<std::string> out;
+    if (!awake_) return out;
+    for (int ch = 0; ch < int(owners_.size()); ++ch) {
+        if (!Mix_Playing(ch)) continue;
+        for (auto& [key, c] : chunks_)
+            if (c && c == Mix_GetChunk(ch)) out.insert(key.first);
+    }
+    return out;
+}
+
 void Audio::sceneChanged(const World& w) {
     if (w.activeSceneName() == scene_) return;
     scene_ = w.activeSceneName();

@@ -44,6 +44,9 @@ class Audio {
     // When update should next run for the device to rest (the window's wait ends then at the
     // latest); the far future while something plays or the device is closed.
     std::chrono::steady_clock::time_point restAt() const;
+    // The clips held in memory, and those sounding now (paused ones too), by name.
+    std::set<std::string> loadedClips() const;
+    std::set<std::string> soundingClips() const;
 
   private:
     using Clock = std::chrono::steady_clock;

@@ -78,6 +78,11 @@ void SoundManager::KillAllSounds() {
         sounds[k].source->stop();
 }
 
+void SoundManager::beforeSceneChange() {
+    for (size_t k = 1; k < sounds.size(); ++k)
+        if (AudioSource* src = sounds[k].source.get(); src && src->loop && src->startedAt >= 0) src->stop();
+}
+
 void SoundManager::describe(TypeBuilder<SoundManager>& b) {
     b.field("sounds", &SoundManager::sounds);
 }

@@ -25,6 +25,10 @@ class SoundManager : public Component {
     // Registers and builds the audio sources. Done at creation rather than at start, so that the
     // sound manager is ready before any other script of its first scene starts and plays a sound.
     void awake() override;
+    // A level's loops end with it: leaving for a scene of another name stops every loop of the
+    // list but the first entry (the music, which goes on from the menu into the levels), so
+    // the old scene's clips can go before the new one's load. One-shots still sounding finish.
+    void beforeSceneChange() override;
     static void describe(TypeBuilder<SoundManager>& b);
 
   private:
