@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
 
 using namespace pt;
@@ -483,6 +484,109 @@ TEST(LevelPictures, TheFirstPresentedFrameIsTheWholeMenu) {
     EXPECT_LT(sum / double(n), 6.0) << "the first presented frame is not the Menu";
     EXPECT_LT(double(far) / double(n), 0.01) << "part of the Menu is missing from the first presented frame";
 }
+
+// The screen rectangle every background (a sprite that bleeds) covers with its own picture, from
+// a run's dump; what lies outside it is the bleed's, or nothing's.
+Box backgroundRect(const harness::Run& r) {
+    Box box{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+    for (const auto& o : r.dump["objects"]) {
+        if (!o.value("activeInHierarchy", false) || !o.contains("screenRect")) continue;
+        bool bleeds = false;
+        for (const auto& c : o["components"])
+            bleeds = bleeds || (c.value("type", "") == "SpriteRenderer" && c.value("bleed", false));
+        if (!bleeds) continue;
+        const auto& rect = o["screenRect"];
+        box.x0 = std::min(box.x0, int(std::ceil(rect[0].get<double>())));
+        box.y0 = std::min(box.y0, int(std::ceil(rect[1].get<double>())));
+        box.x1 = std::max(box.x1, int(rect[0].get<double>() + rect[2].get<double>()));
+        box.y1 = std::max(box.y1, int(rect[1].get<double>() + rect[3].get<double>()));
+    }
+    return box;
+}
+
+// The first block outside the backgrounds' own rectangle (size px square, on a grid of its size)
+// flat in a colour no art of ours fills an area with: the screen's clear colour, where nothing
+// was drawn, or the outline ink, which a background's bleed stretches into a band where its edge
+// texels are an outline. Either also as the complete panel's dim darkens it.
+std::optional<Box> unpaintedBlock(const Picture& p, Box art, int size) {
+    const uint32_t refs[] = {0x2b2440, 0x3a2a3a};
+    auto like = [&](uint32_t c) {
+        for (uint32_t ref : refs) {
+            double k = luma(c) / luma(ref);
+            bool near = k > 0.55 && k < 1.05;
+            for (int shift : {16, 8, 0})
+                near = near && std::abs(ch(c, shift) - k * ch(ref, shift)) <= 3;
+            if (near) return true;
+        }
+        return false;
+    };
+    for (int y0 = 0; y0 + size <= p.height; y0 += size)
+        for (int x0 = 0; x0 + size <= p.width; x0 += size) {
+            if (x0 + size > art.x0 && x0 < art.x1 && y0 + size > art.y0 && y0 < art.y1) continue;
+            uint32_t first = p.at(x0, y0);
+            bool flat = like(first);
+            for (int y = y0; flat && y < y0 + size; y += 2)
+                for (int x = x0; flat && x < x0 + size; x += 2) {
+                    uint32_t c = p.at(x, y);
+                    for (int shift : {16, 8, 0})
+                        flat = flat && std::abs(ch(c, shift) - ch(first, shift)) <= 2;
+                }
+            if (flat) return Box{x0, y0, x0 + size, y0 + size};
+        }
+    return std::nullopt;
+}
+
+// Every level's picture reaches the screen's edges at every shape: as it opens and once its
+// story has played to the complete panel, with the camera where the story left it.
+class EveryLevelPicture : public testing::TestWithParam<const char*> {};
+
+TEST_P(EveryLevelPicture, IsPaintedToTheScreensEdges) {
+    auto pair = [](const char* b1, const char* n1, const char* b2, const char* n2) {
+        return "tap " + harness::item(b1, n1) + "\ntap " + harness::item(b2, n2) + "\n";
+    };
+    const std::vector<std::pair<const char*, std::string>> levels = {
+        {"Level0", kPair},
+        {"Level1", pair("Button1", "Umbrella", "Button4", "Raincoat")},
+        {"Level2", pair("Button2", "Teddy", "Button6", "Rattle")},
+        {"Level3", pair("Button2", "Key", "Button5", "Torch")},
+        {"Level4",
+         "drag /SelectionPanel/FoodDonut /boy 0.4\nwait 0.5\ndrag /SelectionPanel/Jacket /girl 0.4\n"},
+        {"Level5", pair("Button1", "Flour", "Button2", "Eggs")},
+        {"Level6", pair("Button1", "Lipstick", "Button2", "Mirror") +
+                       "wait 2.5\npress lipstick\nmove /Girl/Lips\nwait 1.2\nrelease /Girl/Lips\n"},
+        {"Level7", pair("Button1", "Pen", "Button2", "Paper")},
+        {"Level8", pair("Button1", "Rocket", "Button3", "Matches")},
+        {"Level9", pair("Button1", "GiftBox", "Button2", "Ribbon")},
+        {"Level10", pair("Button1", "FuelCan", "Button4", "Funnel")},
+        {"Level11", "tap " + harness::item("Button1", "police") + "\n"},
+        {"Level12", pair("Button2", "Magnifier", "Button6", "Torch")},
+    };
+    std::string size = GetParam();
+    for (const auto& [scene, play] : levels) {
+        SCOPED_TRACE(std::string(scene) + " at " + size);
+        harness::Game g;
+        auto shot = g.dir() / "shot.png";
+        std::vector<std::string> args = {"--scene", scene, "--size", size};
+        for (std::string moment : {"start", "end"}) {
+            std::string script = "wait 0.5\n";
+            if (moment == "end")
+                script += play + "wait 15\nexpect active /Manager/Canvas/LevelCompletePanel true\n";
+            auto r = g.run(script + "screenshot " + shot.string() + "\n", args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            Picture p = load(shot);
+            ASSERT_FALSE(p.pixels.empty());
+            if (auto b = unpaintedBlock(p, backgroundRect(r), 32))
+                ADD_FAILURE() << "the " << moment << " picture is left unpainted at " << b->x0 << "," << b->y0
+                              << " (colour " << std::hex << (p.at(b->x0, b->y0) & 0xFFFFFF) << ")";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, EveryLevelPicture,
+                         testing::Values("1080x2340", "1170x2532", "1536x2048", "2400x1080", "2532x1170"),
+                         [](const testing::TestParamInfo<const char*>& i) {
+                             return "at" + std::string(i.param);
+                         });
 
 } // namespace
 
