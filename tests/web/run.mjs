@@ -6,7 +6,7 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { PHONE, launch, pictureStats, root, serve } from "./lib.mjs";
+import { PHONE, launch, pictureStats, quadrantColours, root, serve } from "./lib.mjs";
 import { accessTests } from "./access.mjs";
 import { storeTests } from "./stores.mjs";
 import { dataTests } from "./data.mjs";
@@ -238,6 +238,44 @@ const tests = [
       check(s.colours > 200, "the canvas shows only " + s.colours + " colours");
       check(s.darkTop < 0.05, "a dark bar above the tall screen (" + s.darkTop + " dark): it should be filled");
       await context.close();
+    },
+  },
+  {
+    name: "software frames (no WebGL): the whole picture at DPR 3 upright and turned, at the full and the lowest resolution, touch lands",
+    async run(_browser, base) {
+      const browser = await launch(["--disable-webgl", "--disable-3d-apis"]);
+      try {
+        // Frames that cost 1 ms keep the device's pixels; 200 ms ones take them to the lowest step.
+        for (const [width, height, cost, widest] of [[390, 844, 1, 390 * 3], [844, 390, 200, 844 * 0.6]]) {
+          const at = width + "x" + height + ": ";
+          const page = await phonePage(browser, { viewport: { width, height } });
+          await start(page, base + "?scene=Level0&seed=1");
+          const renderer = (await events(page, "log")).map((j) => j.text).find((t) => /^window renderer/.test(t));
+          check(/software frames/.test(renderer || ""), at + "not the software path: " + renderer);
+          await until(page, () => window.pairtales.dump().time > 0.6);
+          await page.evaluate((ms) => window.pairtales.pretendFrameCost(ms), cost);
+          await until(page, (w) => canvas.width <= w && canvas.width >= w * 0.5, widest);
+          // The frame after the resize comes when it comes: the quarters are looked at until
+          // they all show the level.
+          let quarters = [];
+          for (const since = Date.now(); Date.now() - since < 30000; await page.waitForTimeout(300)) {
+            quarters = quadrantColours(await page.screenshot());
+            if (quarters.every((n) => n > 20)) break;
+          }
+          check(quarters.every((n) => n > 20), at + "the quarters of the screen show " + quarters + " colours");
+          for (const [item, done] of [
+            [SHOWER, () => window.pairtales.journal().some((j) => j.event === "sound.play" && j.name === "tap")],
+            [TAP, () => window.pairtales.prefs().coin === 50],
+          ]) {
+            const [x, y, w, h] = await page.evaluate((p) => window.pairtales.screenRect(p), item);
+            await page.touchscreen.tap(x + w / 2, y + h / 2);
+            await until(page, done);
+          }
+          await page.context().close();
+        }
+      } finally {
+        await browser.close();
+      }
     },
   },
   {
