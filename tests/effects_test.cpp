@@ -1,9 +1,12 @@
-// Panel shuffling and the two small button effects.
+// Panel shuffling, the two small button effects and the story's framing.
 #include "game_fixture.h"
 
+#include "game/core/SafeArea.h"
 #include "game/effects/ButtonEffect.h"
 #include "game/effects/OrderShuffling.h"
 #include "game/effects/RotationEffect.h"
+#include "game/effects/StoryFrame.h"
+#include "platform/AdMediation.h"
 
 #include <algorithm>
 #include <set>
@@ -95,4 +98,56 @@ TEST_F(Effects, RotationEffectHidesItsObjectOnClickOnce) {
     EXPECT_EQ(btn->listeners.size(), 1u) << "reactivating adds no second listener";
     btn->click();
     EXPECT_FALSE(o->activeSelf());
+}
+
+// Once the item panel has gone, the story's frame is shown whole and as large as it fits: under
+// the title bar in portrait, in the story band beside the UI column in landscape, and clear of
+// the advert banner at either edge, in landscape too.
+TEST_F(Effects, StoryFrameShowsTheFrameWholeClearOfTheTitleBarAndTheBanner) {
+    struct Case {
+        int w, h;
+        int banner; // 0 top, 1 bottom, -1 none
+    };
+    for (Case c : {Case{1080, 1920, -1}, Case{1080, 2340, 1}, Case{1080, 2340, 0}, Case{2400, 1080, -1},
+                   Case{2400, 1080, 1}, Case{2400, 1080, 0}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " banner " + std::to_string(c.banner));
+        world->screen = Viewport::fit(c.w, c.h);
+        Object* cam = world->createObject("Cam");
+        cam->tag = "MainCamera";
+        cam->localPosition = {0, 0, -10};
+        cam->addComponent<Camera>();
+        Object* panel = world->createObject("Panel");
+        Object* level = world->createObject("Level");
+        auto* frame = level->addComponent<StoryFrame>();
+        frame->panel = panel;
+        frame->center = {1, 0.5f};
+        frame->size = {5.6f, 4.8f};
+        if (c.banner >= 0) AdMediation::Instance().showBanner(c.banner, 0);
+        step();
+        panel->setActive(false);
+        step(60);
+        ScreenRect r = screenRect(*level, frame->center, frame->size);
+        ScreenRect full = world->screen.full(), safe = world->screen.safe();
+        ScreenRect area = world->screen.landscape ? ScreenRect{full.x0, full.y0, kScreenW, full.y1}
+                                                  : ScreenRect{full.x0, safe.y0 + 400, full.x1, full.y1};
+        EXPECT_TRUE(area.contains(r, 1)) << r.x0 << "," << r.y0 << " - " << r.x1 << "," << r.y1;
+        // The room left beside the banner: the frame spans it from side to side along one axis.
+        ScreenRect room = area;
+        if (c.banner >= 0) {
+            ScreenRect strip = bannerStrip(c.banner);
+            EXPECT_FALSE(strip.overlaps(r, 1)) << r.y0 << " - " << r.y1;
+            if (c.banner == 0) room.y0 = std::max(room.y0, strip.y1);
+            if (c.banner == 1) room.y1 = std::min(room.y1, strip.y0);
+        }
+        auto near = [](float a, float b) { return std::fabs(a - b) < 1; };
+        EXPECT_TRUE((near(r.x0, room.x0) && near(r.x1, room.x1)) ||
+                    (near(r.y0, room.y0) && near(r.y1, room.y1)))
+            << "the frame is not as large as it fits: " << r.x0 << "," << r.y0 << " - " << r.x1 << ","
+            << r.y1;
+        AdMediation::Instance().reset();
+        world->destroy(cam);
+        world->destroy(panel);
+        world->destroy(level);
+        step();
+    }
 }

@@ -3,7 +3,9 @@
 #include "game_fixture.h"
 #include "harness.h"
 
+#include "game/core/SafeArea.h"
 #include "game/levels/CycleRaceLevel.h"
+#include "platform/AdMediation.h"
 
 #include <gtest/gtest.h>
 
@@ -216,13 +218,21 @@ TEST_F(Level8Track, AfterTheBoostTheTrackStandsAndAtMostOneMoreComes) {
 // ---- the race on the screen ----
 
 // From the moment the girl passes the boy until the complete panel is up, both riders stand whole
-// on the screen, every frame, at a phone's shape, a tall phone's and in landscape: the overtaking
+// on the screen, every frame, at a phone's shape, a tall phone's and in landscape, and clear of
+// the advert banner where one is up (in landscape it lies across the story too): the overtaking
 // is seen and the loser is still there at the end.
 struct Shape {
     int w, h;
+    int banner; // the banner's edge: 0 top, 1 bottom, -1 none
 };
 
-class Level8OnScreen : public GameFixture, public ::testing::WithParamInterface<Shape> {};
+class Level8OnScreen : public GameFixture, public ::testing::WithParamInterface<Shape> {
+  protected:
+    void TearDown() override {
+        pt::AdMediation::Instance().reset();
+        GameFixture::TearDown();
+    }
+};
 
 TEST_P(Level8OnScreen, BothRidersStayWholeFromTheOvertakingToTheEnd) {
     const Shape shape = GetParam();
@@ -235,15 +245,20 @@ TEST_P(Level8OnScreen, BothRidersStayWholeFromTheOvertakingToTheEnd) {
     pt::Object* girl = world->findPath("/Girl");
     pt::Object* boy = world->findPath("/Boy");
     ASSERT_TRUE(girl && boy);
+    if (shape.banner >= 0) pt::AdMediation::Instance().showBanner(shape.banner, 0);
     level->ObjectSelectFun(world->findByName("Rocket").at(0));
     level->ObjectSelectFun(world->findByName("Matches").at(0));
 
     const pt::ScreenRect screen = world->screen.full();
+    const pt::ScreenRect strip = shape.banner >= 0 ? pt::bannerStrip(shape.banner) : pt::ScreenRect{};
     // Every drawn part of a rider: the figure and the bicycle, wheels and all.
     std::function<void(const pt::Object&, int)> whole = [&](const pt::Object& o, int frame) {
         if (pt::ScreenRect r; pt::screenRectOf(o, r)) {
             EXPECT_TRUE(screen.contains(r, 1)) << o.path() << " at frame " << frame << ": " << r.x0 << ","
                                                << r.y0 << " - " << r.x1 << "," << r.y1;
+            if (shape.banner >= 0) {
+                EXPECT_FALSE(strip.overlaps(r, 1)) << o.path() << " under the banner at frame " << frame;
+            }
         }
         for (auto& c : o.children())
             whole(*c, frame);
@@ -263,10 +278,16 @@ TEST_P(Level8OnScreen, BothRidersStayWholeFromTheOvertakingToTheEnd) {
     ASSERT_GE(paidAt, passedAt) << "the level did not pay";
 }
 
+std::string shapeName(const ::testing::TestParamInfo<Shape>& info) {
+    const Shape& s = info.param;
+    const char* banner = s.banner == 0 ? "_bannerTop" : s.banner == 1 ? "_bannerBottom" : "";
+    return std::to_string(s.w) + "x" + std::to_string(s.h) + banner;
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, Level8OnScreen,
-                         ::testing::Values(Shape{1080, 1920}, Shape{1080, 2340}, Shape{2400, 1080}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
-                         });
+                         ::testing::Values(Shape{1080, 1920, -1}, Shape{1080, 2340, -1},
+                                           Shape{2400, 1080, -1}, Shape{1080, 2340, 1}, Shape{2400, 1080, 1},
+                                           Shape{2400, 1080, 0}),
+                         shapeName);
 
 } // namespace

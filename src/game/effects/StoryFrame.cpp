@@ -13,15 +13,18 @@ namespace pt {
 // The title bar's height below the top of the safe area, reference pixels.
 static constexpr float kTopBar = 400;
 
-// Where the story may be seen, in reference pixels: the screen below the title bar (and clear
-// of a banner); in landscape the story band at the left, beside the column of the UI.
+// Where the story may be seen, in reference pixels: the screen below the title bar, or in
+// landscape the story band at the left, beside the column of the UI; clear of a banner either
+// way (in landscape it lies across the band too).
 static ScreenRect storyArea(const World& w) {
     const Viewport& vp = w.screen;
     ScreenRect full = vp.full(), safe = vp.safe();
-    if (vp.landscape) return {full.x0, full.y0, std::min(full.x1, kScreenW), full.y1};
-    ScreenRect a{full.x0, safe.y0 + kTopBar, full.x1, full.y1};
+    ScreenRect a = vp.landscape ? ScreenRect{full.x0, full.y0, std::min(full.x1, kScreenW), full.y1}
+                                : ScreenRect{full.x0, safe.y0 + kTopBar, full.x1, full.y1};
     int edge = AdMediation::Instance().bannerEdge();
-    if (edge == 0) a.y0 += AdMediation::kBannerHeight;
+    if (edge == 0)
+        a.y0 = vp.landscape ? std::max(a.y0, safe.y0 + AdMediation::kBannerHeight)
+                            : a.y0 + AdMediation::kBannerHeight;
     if (edge == 1) a.y1 = std::min(a.y1, safe.y1 - AdMediation::kBannerHeight);
     return a;
 }
