@@ -30,6 +30,8 @@ PictureStore::PictureStore() {
 PictureStore::~PictureStore() {
     for (auto& [key, f] : fonts_)
         if (f) TTF_CloseFont(f);
+    for (auto& sf : stack_)
+        if (sf.face) TTF_CloseFont(sf.face);
     if (ttf_) TTF_Quit();
 }
 
@@ -400,7 +402,7 @@ size_t PictureStore::fontFor(const std::string& text) {
     lookForFonts();
     auto chars = decode(text);
     for (size_t i = 0; i < stack_.size(); ++i) {
-        TTF_Font* probe = font(i, 16, 0, false);
+        TTF_Font* probe = face(i);
         bool all = probe != nullptr;
         for (size_t k = 0; all && k < chars.size(); ++k)
             all = chars[k].c == '\n' || TTF_GlyphIsProvided32(probe, Uint32(chars[k].c));
@@ -413,7 +415,7 @@ std::vector<uint32_t> PictureStore::missingGlyphs(const std::string& text) {
     std::vector<uint32_t> out;
     lookForFonts();
     if (stack_.empty()) return out;
-    TTF_Font* f = font(fontFor(text), 16, 0, false);
+    TTF_Font* f = face(fontFor(text));
     if (!f) return out;
     for (auto& ch : decode(text))
         if (ch.c != '\n' && !TTF_GlyphIsProvided32(f, Uint32(ch.c)) &&
@@ -422,38 +424,87 @@ std::vector<uint32_t> PictureStore::missingGlyphs(const std::string& text) {
     return out;
 }
 
+// SDL_ttf from 2.0.18 sets a font's size after it is opened: each file is opened once, and a
+// use sets its size, outline and direction (changing one empties SDL_ttf's glyph cache, so
+// only what differs is set). Before that, every size is a font of its own.
+#if SDL_TTF_VERSION_ATLEAST(2, 0, 18)
+#define PT_TTF_SETS_SIZE 1
+#else
+#define PT_TTF_SETS_SIZE 0
+#endif
+
+// A font of the stack opened from its bytes at a size; null when it is no font (said once, and
+// not tried again).
+static TTF_Font* openFont(const std::string& bytes, const std::string& file, int size, bool& broken) {
+    if (broken) return nullptr;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+    TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
+    if (!f) {
+        broken = true;
+        fontError("cannot open the font " + file + ": " + printable(TTF_GetError()) +
+                  "; its texts are not drawn");
+    }
+    return f;
+}
+
+TTF_Font* PictureStore::face(size_t which) {
+#if PT_TTF_SETS_SIZE
+    lookForFonts();
+    if (which >= stack_.size() || !ttf_) return nullptr;
+    StackFont& sf = stack_[which];
+    if (!sf.face) {
+        sf.size = 16;
+        sf.face = openFont(sf.bytes, sf.file, sf.size, sf.broken);
+    }
+    return sf.face;
+#else
+    return font(which, 16, 0, false);
+#endif
+}
+
+// Shaping by HarfBuzz, which joins Arabic letters and lays a run out right to left.
+void PictureStore::setDirection(TTF_Font* f, bool rtl, bool wasRtl) {
+    bool shaped = TTF_SetFontDirection(f, rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR) == 0;
+    // Back from Arabic: the script is HarfBuzz's guess again, as for a font never set to one.
+    if (rtl || wasRtl) shaped = TTF_SetFontScriptName(f, rtl ? "Arab" : "Zzzz") == 0 && shaped;
+    if (!shaped && rtl && !unshapedSaid_) {
+        unshapedSaid_ = true;
+        logWarning("the font renderer has no text shaping (SDL_ttf without HarfBuzz): "
+                   "right-to-left texts are drawn unjoined");
+    }
+}
+
 TTF_Font* PictureStore::font(size_t which, int px, int outline, bool rtl) {
     lookForFonts();
     if (which >= stack_.size()) return nullptr;
+    int size = std::max(1, int(std::lround(float(px) * stack_[which].scale)));
+#if PT_TTF_SETS_SIZE
+    TTF_Font* f = face(which);
+    if (!f) return nullptr;
+    StackFont& sf = stack_[which];
+    if (sf.size != size) {
+        if (TTF_SetFontSize(f, size) != 0) return nullptr;
+        sf.size = size;
+    }
+    if (sf.outline != outline) {
+        TTF_SetFontOutline(f, outline);
+        sf.outline = outline;
+    }
+    if (sf.rtl != int(rtl)) {
+        setDirection(f, rtl, sf.rtl == 1);
+        sf.rtl = int(rtl);
+    }
+    return f;
+#else
     auto key = std::tuple{which, px, outline, rtl};
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-    const std::string& file = stack_[which].file;
-    int size = std::max(1, int(std::lround(float(px) * stack_[which].scale)));
-    TTF_Font* f = nullptr;
-    if (ttf_ && !stack_[which].broken) {
-        const std::string& bytes = stack_[which].bytes;
-        SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-        f = rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
-        // A file that is no font fails at every size: said once, and no size is tried again.
-        if (!f) {
-            stack_[which].broken = true;
-            fontError("cannot open the font " + file + ": " + printable(TTF_GetError()) +
-                      "; its texts are not drawn");
-        }
-    }
+    TTF_Font* f =
+        ttf_ ? openFont(stack_[which].bytes, stack_[which].file, size, stack_[which].broken) : nullptr;
     if (f && outline > 0) TTF_SetFontOutline(f, outline);
-    if (f) {
-        // Shaping by HarfBuzz, which joins Arabic letters and lays a run out right to left.
-        bool shaped = TTF_SetFontDirection(f, rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR) == 0;
-        if (rtl) shaped = TTF_SetFontScriptName(f, "Arab") == 0 && shaped;
-        if (!shaped && rtl && !unshapedSaid_) {
-            unshapedSaid_ = true;
-            logWarning("the font renderer has no text shaping (SDL_ttf without HarfBuzz): "
-                       "right-to-left texts are drawn unjoined");
-        }
-    }
+    if (f) setDirection(f, rtl, false);
     fonts_[key] = f;
     return f;
+#endif
 }
 
 // A line in drawing order, left to right: one run, or for a right-to-left line its runs of
@@ -568,6 +619,7 @@ Vec2 PictureStore::measureText(const std::string& text, int px, bool outlined, i
     for (auto& l : lines)
         width = std::max(width, (l.empty() ? 0 : lineWidth(which, px, l)) + 2 * outline);
     lineCount = int(lines.size());
+    fill = font(which, px, 0, false); // the measures above may have set it right to left
     int height = TTF_FontLineSkip(fill) * (lineCount - 1) + TTF_FontHeight(fill) + 2 * outline;
     // The height its ink needs, centred in a box as it is drawn: a font's line leaves room for
     // marks and letters this text may not have (Arabic's stacked vowels), which draw nothing.
@@ -598,13 +650,14 @@ SDL_Surface* PictureStore::renderLine(size_t which, int px, int outline, const s
     int width = 0, height = 0;
     for (auto& r : runsOf(line)) {
         if (r.text.empty()) continue;
+        // The fill, then the outline: one font set for each in turn.
         TTF_Font* fill = font(which, px, 0, r.rtl);
-        TTF_Font* edge = outline ? font(which, px, outline, r.rtl) : nullptr;
         if (!fill) continue;
         // Without shaping, a right-to-left run at least reads in its order (its letters unjoined).
         std::string text = r.rtl && unshapedSaid_ ? reversed(r.text) : r.text;
         SDL_Surface* f = TTF_RenderUTF8_Blended(fill, text.c_str(), fillColor);
-        SDL_Surface* s = edge && f ? TTF_RenderUTF8_Blended(edge, text.c_str(), edgeColor) : f;
+        TTF_Font* edge = outline && f ? font(which, px, outline, r.rtl) : nullptr;
+        SDL_Surface* s = edge ? TTF_RenderUTF8_Blended(edge, text.c_str(), edgeColor) : f;
         if (s && s != f) {
             SDL_Rect at{outline, outline, f->w, f->h};
             SDL_SetSurfaceBlendMode(f, SDL_BLENDMODE_BLEND);
@@ -641,16 +694,17 @@ SDL_Surface* PictureStore::renderLine(size_t which, int px, int outline, const s
 SDL_Surface* PictureStore::render(const TextKey& key) {
     int outline = key.outline ? outlinePx(key.px) : 0;
     size_t which = fontFor(key.text);
+    if (outline && !font(which, key.px, outline, false)) return nullptr;
     TTF_Font* fill = font(which, key.px, 0, false);
-    TTF_Font* edge = outline ? font(which, key.px, outline, false) : nullptr;
-    if (!fill || (outline && !edge)) return nullptr;
+    if (!fill) return nullptr;
+    int skip = TTF_FontLineSkip(fill), lineH = TTF_FontHeight(fill) + 2 * outline;
 
     std::vector<std::string> lines = layoutLines(which, key.px, key.text, key.wrap);
     auto unpack = [](uint32_t c) {
         return SDL_Color{Uint8(c >> 24), Uint8(c >> 16), Uint8(c >> 8), Uint8(c)};
     };
     std::vector<SDL_Surface*> rendered;
-    int width = 1, skip = TTF_FontLineSkip(fill), lineH = TTF_FontHeight(fill) + 2 * outline;
+    int width = 1;
     for (auto& l : lines) {
         SDL_Surface* s = l.empty()
                              ? nullptr

@@ -123,10 +123,20 @@ class PictureStore {
         float scale = 1;
         std::string bytes;   // the file, read once through the checked reader; its fonts read it
         bool broken = false; // not a font: said once, and no size is tried again
+        // The file opened once, and what it is set to now (each use sets what it needs).
+        TTF_Font* face = nullptr;
+        int size = 0, outline = 0;
+        int rtl = -1; // the direction last set: -1 none yet, 0 left to right, 1 right to left
     };
     void lookForFonts();
     size_t fontFor(const std::string& text);
+    // The font of the stack at that place, opened once, whatever it is set to: for which
+    // characters it has. Null without one.
+    TTF_Font* face(size_t which);
+    // That font set to draw or measure at px pixels, with that outline and direction: good
+    // until the next call.
     TTF_Font* font(size_t which, int px, int outline, bool rtl);
+    void setDirection(TTF_Font* f, bool rtl, bool wasRtl);
     static std::vector<Run> runsOf(const std::string& line);
     int lineWidth(size_t which, int px, const std::string& line);
     std::vector<std::string> wrapLine(size_t which, int px, const std::string& para, int wrap);
@@ -143,6 +153,7 @@ class PictureStore {
     std::string scene_;
     std::map<std::string, SpritePicture> sprites_;
     std::map<TextKey, TextPicture> texts_;
+    // Where SDL_ttf cannot change a font's size (before 2.0.18): one font a use.
     std::map<std::tuple<size_t, int, int, bool>, TTF_Font*> fonts_;
     std::vector<StackFont> stack_;
     bool fontLooked_ = false;
