@@ -3,7 +3,8 @@
 // visually hidden button for each thing that can be pressed on screen, named in the game's
 // language, presses it as the keyboard would. Keys pressed on these buttons stay with them, so
 // the game's own keyboard focus never sees a press twice. The game is asked (pt_web_access) a
-// few times a second; the buttons change only when what can be pressed does.
+// few times a second, and answers only after a frame; the buttons change only when what can be
+// pressed does.
 "use strict";
 
 (function () {
@@ -23,7 +24,9 @@
   function look() {
     let state;
     try {
-      state = JSON.parse(call("pt_web_access", "string", [], []));
+      const text = call("pt_web_access", "string", [], []);
+      if (!text) return; // no frame since the last look: nothing changed
+      state = JSON.parse(text);
     } catch (e) {
       return;
     }

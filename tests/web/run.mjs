@@ -360,27 +360,96 @@ const tests = [
       const page = await phonePage(browser);
       const context = page.context();
       await start(page, base + "?scene=Level0&seed=1");
-      await until(page, () => window.pairtales.dump().time > 0.6);
-      await tapObject(page, SHOWER);
-      // What the worklet's node puts out, read through an analyser beside the speakers.
-      const loudest = await page.evaluate(async () => {
+      // The level's first sounds over, the mixer has nothing to mix (its fire loops in the page).
+      await until(page, () => window.pairtales.dump().time > 0.6 && !Module._pt_web_mixing());
+      // What the worklet's node puts out, read through an analyser beside the speakers from
+      // before the touch: its sound, a short one, goes through the mixer at once.
+      const listening = await page.evaluate(() => {
         const feed = Module.SDL2.audio.scriptProcessorNode;
         if (!(feed.node instanceof AudioWorkletNode)) return "the sound goes through " + feed.node;
         const ctx = Module.SDL2.audioContext, analyser = ctx.createAnalyser();
         feed.node.connect(analyser);
         const data = new Float32Array(analyser.fftSize);
-        let peak = 0;
-        for (let i = 0; i < 100 && peak < 0.01; i++) {
-          await new Promise((r) => setTimeout(r, 50));
+        window.loudest = 0;
+        window.ear = setInterval(() => {
           analyser.getFloatTimeDomainData(data);
-          for (const v of data) peak = Math.max(peak, Math.abs(v));
-        }
-        return peak;
+          for (const v of data) window.loudest = Math.max(window.loudest, Math.abs(v));
+        }, 20);
+        return true;
       });
+      check(listening === true, listening);
+      await tapObject(page, SHOWER);
+      await until(page, () => window.loudest >= 0.01, undefined, 5000).catch(() => {});
+      const loudest = await page.evaluate(() => window.loudest);
       check(typeof loudest === "number" && loudest >= 0.01, "the worklet played nothing: " + loudest);
       check((await events(page, "sound.play", "tap")).length === 1, "no tap sound in the journal");
       const warned = page.logs.filter((l) => /ScriptProcessorNode|audio worklet/.test(l));
       check(warned.length === 0, "the console said: " + warned.join(" | "));
+      await context.close();
+    },
+  },
+  {
+    name: "sound: the menu's music loops in the browser while the page mixes nothing; the music setting stops it and starts it again",
+    async run(browser, base) {
+      const page = await phonePage(browser);
+      const context = page.context();
+      await start(page, base + "?scene=Menu&seed=1");
+      await until(page, () => window.pairtales.journal().some((j) => j.event === "sound.play" && j.name === "bgmusic"));
+      // The loudest sample of each loop the page plays (by mixer channel) over `ms`, read by
+      // analysers on their gains, and what the page did meanwhile: blocks mixed, frames stepped.
+      const listen = (ms) =>
+        page.evaluate(async (ms) => {
+          const loops = Module.ptLoops, feed = Module.SDL2.audio.scriptProcessorNode;
+          if (!loops) return { why: "no loop ever played in the page" };
+          const ears = [...loops.playing].map(([channel, { gain }]) => {
+            const analyser = gain.context.createAnalyser();
+            gain.connect(analyser);
+            return { channel, gain, analyser, peak: 0 };
+          });
+          const data = new Float32Array(2048);
+          const blocks = feed.blocks, frame = window.pairtales.dump().frame;
+          for (const end = performance.now() + ms; performance.now() < end; ) {
+            await new Promise((r) => setTimeout(r, 50));
+            for (const e of ears) {
+              e.analyser.getFloatTimeDomainData(data);
+              for (const v of data) e.peak = Math.max(e.peak, Math.abs(v));
+            }
+          }
+          for (const e of ears) e.gain.disconnect(e.analyser);
+          const peaks = Object.fromEntries(ears.map((e) => [e.channel, e.peak]));
+          return { peaks, mixed: feed.blocks - blocks, blocks: feed.blocks, stepped: window.pairtales.dump().frame - frame };
+        }, ms);
+      const loud = (heard) => Object.keys(heard.peaks || {}).filter((ch) => heard.peaks[ch] >= 0.01);
+      // Once the menu is still, the music alone: heard, and the page wakes for nothing.
+      await until(page, () => {
+        const s = (window.quiet ||= { frame: -1, since: 0 });
+        const f = window.pairtales.dump().frame;
+        if (s.frame !== f) Object.assign(s, { frame: f, since: performance.now() });
+        return performance.now() - s.since > 1000;
+      });
+      const resting = await listen(2000);
+      check(loud(resting).length === 1, "the music was not heard: " + JSON.stringify(resting));
+      check(resting.mixed === 0 && resting.stepped === 0, "the page mixed or stepped while only the music played: " + JSON.stringify(resting));
+      const music = loud(resting)[0];
+      // The setting is in a level's settings: the music goes on into Level0, beside its fire.
+      await tapObject(page, "/ConsentForm/Card/DeclineButton");
+      await tapObject(page, "/MenuCanvas/PlayButton");
+      await until(page, () => window.pairtales.dump().scene === "Level0" && window.pairtales.dump().time > 0.6);
+      await page.keyboard.press("Escape");
+      await until(page, () => window.pairtales.dump().objects.some((o) => o.path === "/Manager/Canvas/SettingsScreen" && o.active));
+      const withFire = await listen(1000);
+      check(loud(withFire).includes(music) && loud(withFire).length === 2, "the music and the fire not both heard: " + JSON.stringify(withFire));
+      const toggle = "/Manager/Canvas/SettingsScreen/Card/MusicToggle";
+      await tapObject(page, toggle);
+      await until(page, () => window.pairtales.prefs().MusicOff === 1);
+      const off = await listen(500);
+      check(!(music in off.peaks) && loud(off).length === 1, "the music switched off still plays: " + JSON.stringify(off));
+      await tapObject(page, toggle);
+      await until(page, () => window.pairtales.prefs().MusicOff === 0);
+      const on = await listen(1000);
+      check(loud(on).length === 2, "the music switched on again is not heard: " + JSON.stringify(on));
+      // The toggle's taps went through the mixer all the same, as every sound that ends does.
+      check(on.blocks > withFire.blocks, "the mixer mixed nothing for the toggle's taps");
       await context.close();
     },
   },

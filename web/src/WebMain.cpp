@@ -501,12 +501,20 @@ EMSCRIPTEN_KEEPALIVE const char* pt_web_screen_rect(const char* path) {
 }
 
 // What a screen reader is told now (ScreenReader::look), JSON: the language, the lines said so
-// far and the pressables with their names; "null" before the world is made.
+// far and the pressables with their names; "null" before the world is made, and "" when no frame
+// has stepped since the last answer (nothing can have changed): the page asks a few times a
+// second, and at rest that costs nothing.
 EMSCRIPTEN_KEEPALIVE const char* pt_web_access() {
-    if (!liveWorld()) return "null";
+    static const World* lookedAt = nullptr;
+    static long lookedAtFrame = -1;
+    World* w = liveWorld();
+    if (!w) return "null";
+    if (w == lookedAt && w->frame == lookedAtFrame) return "";
     try {
         reply =
             game->start->screenReader().look().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        lookedAt = w;
+        lookedAtFrame = w->frame;
     } catch (...) {
         fail(false);
         return "null";

@@ -35,8 +35,11 @@ mergeInto(LibraryManager.library, {
   // ScriptProcessorNode, which browsers have deprecated. Where the browser has AudioWorklet, the
   // audio context SDL takes is made here, and the node SDL asks it for is a feed of ours: SDL's
   // callback still mixes a block on this thread, and the block goes to a worklet on the audio
-  // thread, which keeps two to four blocks queued and asks for more as it plays them. Elsewhere
-  // (no AudioWorklet, or its module does not load) SDL's own node plays.
+  // thread, which keeps two to four blocks queued and asks for more as it plays them. While the
+  // mixer has nothing to mix (looping clips play in the page, pt_js_loop_play) an ask is owed
+  // rather than answered: the worklet plays silence and asks no more, the page sleeps, and the
+  // next sound the mixer starts pays what is owed at once, ahead of any queue. Elsewhere (no
+  // AudioWorklet, or its module does not load) SDL's own node plays.
   pt_js_audio_output__deps: ["$autoResumeAudioContext"],
   pt_js_audio_output: function () {
     var Context = typeof AudioContext !== "undefined" ? AudioContext : null;
@@ -94,11 +97,16 @@ mergeInto(LibraryManager.library, {
     var loaded = context.audioWorklet.addModule(url);
     var nativeProcessor = Object.getPrototypeOf(context).createScriptProcessor;
     context.createScriptProcessor = function (frames, inputs, channels) {
-      var feed = { onaudioprocess: null, node: null, to: null, blocks: 0 };
+      var feed = { onaudioprocess: null, node: null, to: null, blocks: 0, owed: 0 };
       // Mixes count blocks (SDL's callback fills the buffer it is handed) and sends them over in
       // one buffer, each channel's samples after the other's.
       function fill(count) {
         if (!feed.onaudioprocess || !feed.node) return;
+        var mixing = Module["_pt_web_mixing"];
+        if (mixing && !mixing()) {
+          feed.owed += count;
+          return;
+        }
         var all = count * frames, data = new Float32Array(all * channels), block = [];
         for (var i = 0; i < count; i++) {
           for (var c = 0; c < channels; c++) block[c] = data.subarray(c * all + i * frames, c * all + (i + 1) * frames);
@@ -107,6 +115,16 @@ mergeInto(LibraryManager.library, {
         feed.node.port.postMessage(data);
         feed.blocks += count;
       }
+      // A sound started: what is owed is mixed once the frame that started it is over.
+      feed.wake = function () {
+        if (!feed.owed) return;
+        var count = feed.owed;
+        feed.owed = 0;
+        queueMicrotask(function () {
+          fill(count);
+        });
+      };
+      Module.ptAudioFeed = feed;
       function use(node) {
         feed.node = node;
         if (feed.to) node.connect(feed.to);
@@ -143,6 +161,71 @@ mergeInto(LibraryManager.library, {
     autoResumeAudioContext(context);
     if (!Module.SDL2) Module.SDL2 = {};
     Module.SDL2.audioContext = context;
+  },
+  pt_js_mixer_wake: function () {
+    if (Module.ptAudioFeed) Module.ptAudioFeed.wake();
+  },
+  // A looping clip played by the browser's audio, so that the mixer on this thread need not
+  // wake for it: samples are the clip's 16-bit frames, turned once into an AudioBuffer kept
+  // until the game frees the clip (pt_js_loop_forget); it loops through a gain of its own
+  // (volume out of 128, as the mixer's) into one output node, Module.ptLoops.out. It sounds in
+  // the audio context SDL plays through, so the page's suspending it silences both. 0 when
+  // there is no such context or the browser refuses the clip: the mixer plays it instead.
+  pt_js_loop_play__deps: ["pt_js_loop_stop"],
+  pt_js_loop_play: function (channel, samples, bytes, channels, frequency, volume) {
+    var context = Module.SDL2 && Module.SDL2.audioContext;
+    if (!context || !context.createBufferSource || channels < 1) return 0;
+    var loops = Module.ptLoops || (Module.ptLoops = { buffers: new Map(), playing: new Map(), out: null });
+    try {
+      var buffer = loops.buffers.get(samples);
+      if (!buffer) {
+        var frames = Math.floor(bytes / 2 / channels);
+        if (frames < 1) return 0;
+        buffer = context.createBuffer(channels, frames, frequency);
+        var pcm = HEAP16.subarray(samples >> 1, (samples >> 1) + frames * channels);
+        for (var c = 0; c < channels; c++) {
+          var out = buffer.getChannelData(c);
+          for (var i = 0; i < frames; i++) out[i] = pcm[i * channels + c] / 32768;
+        }
+        loops.buffers.set(samples, buffer);
+      }
+      if (!loops.out) {
+        loops.out = context.createGain();
+        loops.out.connect(context.destination);
+      }
+      var gain = context.createGain();
+      gain.gain.value = volume / 128;
+      gain.connect(loops.out);
+      var source = context.createBufferSource();
+      source.buffer = buffer;
+      source.loop = true;
+      source.connect(gain);
+      source.start();
+      _pt_js_loop_stop(channel);
+      loops.playing.set(channel, { source: source, gain: gain });
+      return 1;
+    } catch (e) {
+      console.warn("pairtales: the browser cannot loop a clip (" + (e && e.message) + "): the mixer plays it");
+      return 0;
+    }
+  },
+  // A fade or a setting's change: the gain follows within a few milliseconds, without a click.
+  pt_js_loop_volume: function (channel, volume) {
+    var loop = Module.ptLoops && Module.ptLoops.playing.get(channel);
+    if (loop) loop.gain.gain.setTargetAtTime(volume / 128, loop.gain.context.currentTime, 0.005);
+  },
+  pt_js_loop_stop: function (channel) {
+    var loop = Module.ptLoops && Module.ptLoops.playing.get(channel);
+    if (!loop) return;
+    Module.ptLoops.playing.delete(channel);
+    try {
+      loop.source.stop();
+    } catch (e) {}
+    loop.source.disconnect();
+    loop.gain.disconnect();
+  },
+  pt_js_loop_forget: function (samples) {
+    if (Module.ptLoops) Module.ptLoops.buffers.delete(samples);
   },
   // Opens an http or https address in a new tab, without giving it a handle on this page.
   pt_js_open_url: function (url) {

@@ -14,6 +14,28 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+extern "C" {
+// Provided by web/src/pairtales.js.
+int pt_js_loop_play(int channel, const void* samples, int bytes, int channels, int frequency, int volume);
+void pt_js_loop_volume(int channel, int volume);
+void pt_js_loop_stop(int channel);
+void pt_js_loop_forget(const void* samples);
+void pt_js_mixer_wake();
+
+// Whether the mixer has anything to mix: a channel that plays and is not paused. The page's
+// audio feed asks before it mixes a block, and while this says no it lets the audio thread
+// play silence without waking the page.
+EMSCRIPTEN_KEEPALIVE int pt_web_mixing() {
+    int n = Mix_AllocateChannels(-1);
+    for (int ch = 0; ch < n; ++ch)
+        if (Mix_Playing(ch) && !Mix_Paused(ch)) return 1;
+    return 0;
+}
+}
+#endif
 
 namespace pt {
 
@@ -69,6 +91,10 @@ Audio::Audio() {
 Audio::~Audio() {
     if (!open_) return;
     if (awake_) Mix_HaltChannel(-1);
+#ifdef __EMSCRIPTEN__
+    while (!pageLoops_.empty())
+        stopInPage(pageLoops_.begin()->first);
+#endif
     freeClips(false);
     rest();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -175,7 +201,13 @@ int Audio::channelFor(AudioSource& s) {
     if (int ch = ownedChannel(s); ch >= 0) return ch;
     // A channel whose source is gone (it was halted when the source was destroyed) is free again.
     size_t ch = 0;
-    while (ch < owners_.size() && (owners_[ch] || Mix_Playing(int(ch))))
+    auto taken = [&](size_t c) {
+#ifdef __EMSCRIPTEN__
+        if (pageLoops_.count(int(c))) return true;
+#endif
+        return bool(owners_[c]) || Mix_Playing(int(c)) != 0;
+    };
+    while (ch < owners_.size() && taken(ch))
         ++ch;
     if (ch == owners_.size()) {
         int n = Mix_AllocateChannels(int(std::max<size_t>(8, owners_.size() * 2)));
@@ -206,23 +238,61 @@ void Audio::play(AudioSource& s) {
     int ch = channelFor(s);
     if (ch < 0) return;
     Mix_HaltChannel(ch); // play restarts from the start
+#ifdef __EMSCRIPTEN__
+    stopInPage(ch);
+    if (s.loop && playInPage(ch, c, s.volume)) return;
+#endif
     Mix_Volume(ch, mixVolume(s.volume));
     Mix_PlayChannel(ch, c, s.loop ? -1 : 0);
+#ifdef __EMSCRIPTEN__
+    pt_js_mixer_wake(); // a feed that stopped asking mixes this at once
+#endif
 }
 
 void Audio::stop(AudioSource& s) {
-    if (int ch = awake_ ? ownedChannel(s) : -1; ch >= 0) Mix_HaltChannel(ch);
+    int ch = awake_ ? ownedChannel(s) : -1;
+    if (ch < 0) return;
+    Mix_HaltChannel(ch);
+#ifdef __EMSCRIPTEN__
+    stopInPage(ch);
+#endif
 }
 
 void Audio::pause(AudioSource& s) {
-    if (int ch = awake_ ? ownedChannel(s) : -1; ch >= 0) Mix_Pause(ch);
+    int ch = awake_ ? ownedChannel(s) : -1;
+    if (ch < 0) return;
+    Mix_Pause(ch);
+#ifdef __EMSCRIPTEN__
+    // Silent, its clip kept, as a paused channel's is; the next play starts it afresh.
+    if (pageLoops_.count(ch)) pt_js_loop_stop(ch);
+#endif
 }
+
+#ifdef __EMSCRIPTEN__
+// The clip goes over once (the page keeps it until the clip is freed); false when the page
+// cannot loop it, and the mixer plays it instead.
+bool Audio::playInPage(int channel, Mix_Chunk* c, float volume) {
+    int v = mixVolume(volume);
+    if (format_ != AUDIO_S16SYS || !pt_js_loop_play(channel, c->abuf, int(c->alen), channels_, frequency_, v)) return false;
+    pageLoops_[channel] = {c, v};
+    return true;
+}
+
+void Audio::stopInPage(int channel) {
+    if (pageLoops_.erase(channel)) pt_js_loop_stop(channel);
+}
+#endif
 
 void Audio::freeClips(bool keepPlaying) {
     std::set<Mix_Chunk*> playing, freed;
     if (keepPlaying && awake_)
         for (int ch = 0; ch < int(owners_.size()); ++ch)
             if (Mix_Playing(ch)) playing.insert(Mix_GetChunk(ch));
+#ifdef __EMSCRIPTEN__
+    if (keepPlaying)
+        for (auto& [ch, loop] : pageLoops_)
+            playing.insert(loop.clip);
+#endif
     for (auto it = chunks_.begin(); it != chunks_.end();) {
         Mix_Chunk* c = it->second;
         if (c && playing.count(c)) {
@@ -230,7 +300,12 @@ void Audio::freeClips(bool keepPlaying) {
             continue;
         }
         // A pitch that could not be resampled shares the plain clip: free each once.
-        if (c && freed.insert(c).second) Mix_FreeChunk(c);
+        if (c && freed.insert(c).second) {
+#ifdef __EMSCRIPTEN__
+            pt_js_loop_forget(c->abuf);
+#endif
+            Mix_FreeChunk(c);
+        }
         it = chunks_.erase(it);
     }
 }
@@ -268,6 +343,13 @@ void Audio::update(const World& w) {
     if (!awake_) return;
     for (size_t ch = 0; ch < owners_.size(); ++ch)
         if (AudioSource* s = owners_[ch].get()) Mix_Volume(int(ch), mixVolume(s->volume));
+#ifdef __EMSCRIPTEN__
+    for (auto& [ch, loop] : pageLoops_) {
+        AudioSource* s = owners_[size_t(ch)].get();
+        int v = s ? mixVolume(s->volume) : loop.volume;
+        if (v != loop.volume) pt_js_loop_volume(ch, loop.volume = v);
+    }
+#endif
 #ifndef __EMSCRIPTEN__
     if (Mix_Playing(-1) > 0) {
         quietSince_ = {};

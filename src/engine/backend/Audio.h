@@ -7,7 +7,10 @@
 // something plays: SDL's mixing thread wakes about 43 times a second even with the device
 // paused, so after kRestAfter of quiet the device is closed (the loaded clips stay, in a format
 // that reopening keeps), and the next sound opens it again. On the web the page's audio context
-// stays, as a browser lets it start again only from a tap.
+// stays, as a browser lets it start again only from a tap; and there the mixer runs on the
+// page's own thread, so a looping clip is handed to the page once and loops in the browser's
+// audio (web/src/pairtales.js), its volume followed, while the mixer mixes only the sounds that
+// end, and nothing at all while none plays: music alone costs the page nothing.
 // Depends on Components.h and SDL2_mixer.
 #pragma once
 
@@ -70,6 +73,16 @@ class Audio {
     std::set<std::string> missing_;
     std::string scene_;                    // the scene whose clips are loaded
     std::vector<Ref<AudioSource>> owners_; // by mixer channel
+#ifdef __EMSCRIPTEN__
+    // The channels whose loop plays in the page: the clip and the volume it was last given.
+    struct PageLoop {
+        Mix_Chunk* clip = nullptr;
+        int volume = -1;
+    };
+    std::map<int, PageLoop> pageLoops_;
+    bool playInPage(int channel, Mix_Chunk* c, float volume);
+    void stopInPage(int channel);
+#endif
 };
 
 } // namespace pt
