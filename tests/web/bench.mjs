@@ -1,7 +1,8 @@
 // Benchmarks of the web build in headless Chromium (phone emulation: 390 x 844, device pixel
 // ratio 3): the site's size gzipped per file, the time from navigation to the first frame, the
 // bytes fetched before it, the game clock's pace in Level0, the main thread's CPU per frame in
-// Level0 waiting for a pick in Chromium, Firefox and WebKit, and the menu at rest in all three.
+// Level0 waiting for a pick in Chromium, Firefox and WebKit, and the menu at rest in all three,
+// each with its sound as it is and suspended.
 // Prints rows of the README's benchmark table.
 //   usage: node tests/web/bench.mjs SITE_DIR
 import fs from "node:fs";
@@ -194,12 +195,20 @@ for (const name of ["firefox", "webkit"]) {
     await b.goto(base + "?scene=Menu&seed=1");
     await engineStarted(b);
     await rest((fn) => b.evaluate(fn));
+    const sound = () => b.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none"));
+    const engine = name === "firefox" ? "Firefox" : "WebKit";
     const f0 = await b.evaluate(() => window.pairtales.dump().frame);
     const a = mainThreadsMs(b.pid);
     await sleep(REST_S * 1000);
     const cpu = mainThreadsMs(b.pid) - a;
     const f1 = await b.evaluate(() => window.pairtales.dump().frame);
-    restRow(name === "firefox" ? "Firefox" : "WebKit", cpu, f1 - f0, " (10 ms ticks of /proc)");
+    restRow(engine, cpu, f1 - f0, ` (10 ms ticks of /proc); sound ${await sound()}`);
+    // The same with the sound suspended by the page, as for Chromium.
+    await b.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.suspend());
+    const c = mainThreadsMs(b.pid);
+    await sleep(REST_S * 1000);
+    const quiet = (mainThreadsMs(b.pid) - c) / REST_S;
+    rows.push(`| main-thread CPU per wall second, Menu at rest, ${engine}, sound suspended | ${quiet.toFixed(2)} ms (10 ms ticks of /proc) — ${verdict(quiet <= 3)} | <= 3 ms |`);
   } catch (e) {
     rows.push(`| main-thread CPU per wall second, Menu at rest, ${name} | not measured: ${e.message} | <= 3 ms |`);
   } finally {
