@@ -273,7 +273,8 @@ void Audio::pause(AudioSource& s) {
 // cannot loop it, and the mixer plays it instead.
 bool Audio::playInPage(int channel, Mix_Chunk* c, float volume) {
     int v = mixVolume(volume);
-    if (format_ != AUDIO_S16SYS || !pt_js_loop_play(channel, c->abuf, int(c->alen), channels_, frequency_, v)) return false;
+    if (format_ != AUDIO_S16SYS || !pt_js_loop_play(channel, c->abuf, int(c->alen), channels_, frequency_, v))
+        return false;
     pageLoops_[channel] = {c, v};
     return true;
 }
@@ -325,6 +326,11 @@ std::set<std::string> Audio::soundingClips() const {
         for (auto& [key, c] : chunks_)
             if (c && c == Mix_GetChunk(ch)) out.insert(key.first);
     }
+#ifdef __EMSCRIPTEN__
+    for (auto& [ch, loop] : pageLoops_)
+        for (auto& [key, c] : chunks_)
+            if (c && c == loop.clip) out.insert(key.first);
+#endif
     return out;
 }
 
