@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -27,6 +28,17 @@ std::string slurp(const fs::path& p) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+std::string output(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[256];
+        while (size_t n = fread(buf, 1, sizeof buf, p))
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
 }
 
 static bool matches(const json& e, const std::string& key, const json& value) {
@@ -190,7 +202,7 @@ Exec exec(const std::vector<std::string>& args, const std::vector<std::string>& 
             rlimit rl{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
             if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(127);
         }
-        alarm(30);
+        alarm(120);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -258,9 +270,11 @@ int Child::wait(double seconds) {
     return -1;
 }
 
-Xserver::Xserver() {
+Xserver::Xserver(const std::string& screen) {
     if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) return;
-    for (int n = 51; n <= 59 && pid < 0; ++n) {
+    // Many tests at once, and more than one tree's: a wide range of our own, below the 99 where
+    // xvfb-run starts looking.
+    for (int n = 51; n <= 98 && pid < 0; ++n) {
         if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
         std::string d = ":" + std::to_string(n);
         pid_t p = fork();
@@ -268,10 +282,10 @@ Xserver::Xserver() {
             int null = ::open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
-            execlp("Xvfb", "Xvfb", d.c_str(), "-nolisten", "tcp", "-screen", "0", "800x1000x24", nullptr);
+            execlp("Xvfb", "Xvfb", d.c_str(), "-nolisten", "tcp", "-screen", "0", screen.c_str(), nullptr);
             _exit(127);
         }
-        for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
+        for (int i = 0; i < 300 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         // Two tests may start a server on the same free number at once: the display is ours only
         // when the lock names our server, otherwise ours loses the race and we try the next one.
@@ -288,6 +302,18 @@ Xserver::Xserver() {
             waitpid(p, nullptr, 0);
         }
     }
+}
+
+std::string Xserver::findWindow(const std::string& name, double seconds) const {
+    if (pid < 0 || std::system("command -v xdotool >/dev/null 2>&1") != 0) return "";
+    std::string cmd = "DISPLAY=" + display + " xdotool search --name '" + name + "' 2>/dev/null";
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+        std::string out = output(cmd);
+        if (!out.empty()) return out.substr(0, out.find('\n'));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < until);
+    return "";
 }
 
 void Xserver::stop() { // TERM: the server takes its lock files away as it goes

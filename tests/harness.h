@@ -65,7 +65,8 @@ class PatchedScene {
 
 // Runs the game with exactly these arguments (none added), extra environment entries (NAME=VALUE)
 // and optionally a file-size limit in bytes (ulimit -f); standard output and error captured. A run
-// that hangs is ended after 30 s (status 128 + SIGALRM).
+// that hangs is ended after 120 s (status 128 + SIGALRM): far past any real run, even under the
+// sanitizers with every test at once.
 struct Exec {
     int status = -1;
     std::string out, err;
@@ -84,17 +85,24 @@ struct Child {
     int wait(double seconds);
 };
 
-// An X server of our own (Xvfb, 800 x 1000) on a free display of :51 to :59; stopped with it.
-// pid stays -1 when there is no Xvfb or no free display.
+// An X server of our own (Xvfb, 800 x 1000 unless asked) on a free display of :51 to :98;
+// stopped with it. pid stays -1 when there is no Xvfb or no free display.
 struct Xserver {
     pid_t pid = -1;
     std::string display;
-    Xserver();
+    explicit Xserver(const std::string& screen = "800x1000x24");
     void stop();
     ~Xserver() { stop(); }
     Xserver(const Xserver&) = delete;
     Xserver& operator=(const Xserver&) = delete;
+    // The id of the first window whose name matches (xdotool's regular expression) once it is
+    // shown, waiting up to `seconds`; "" when none showed or there is no xdotool.
+    std::string findWindow(const std::string& name, double seconds) const;
 };
+inline constexpr const char* kNoXserver = "no Xvfb, or no free display of :51 to :98";
+
+// What a shell command prints on its standard output.
+std::string output(const std::string& cmd);
 
 // The whole contents of a file ("" when it cannot be read).
 std::string slurp(const std::filesystem::path& p);

@@ -409,8 +409,8 @@ TEST(LevelPictures, CompletePanelDimsTheRoomAndShowsTheBanner) {
 // The windowed game under a virtual X server: it runs a script to the end, quits cleanly and
 // its own screenshot shows the headless picture.
 TEST(LevelPictures, WindowedGameRunsUnderXvfb) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run is not installed (apt-get install xvfb)";
+    harness::Xserver x("1280x1024x24");
+    if (x.pid < 0) GTEST_SKIP() << harness::kNoXserver;
     harness::Game g;
     auto shot = g.dir() / "window.png", script = g.dir() / "window.txt", err = g.dir() / "window.err";
     std::string text = "wait 2\n" + ("tap " + harness::item("Button2", "Shower") + "\n") +
@@ -420,11 +420,10 @@ TEST(LevelPictures, WindowedGameRunsUnderXvfb) {
     // Leak checking is off for this one child: the system's X and GL libraries keep a few
     // allocations at exit that the leak checker reports without symbols. Our own code is
     // leak-checked by every headless run.
-    std::string cmd = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s "
-                      "'-screen 0 1280x1024x24' '" +
-                      std::string(PT_BINARY) + "' --scene Level0 --seed 7 --prefs '" +
-                      (g.dir() / "wprefs.json").string() + "' --script '" + script.string() + "' 2>'" +
-                      err.string() + "'";
+    std::string cmd =
+        "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 SDL_AUDIODRIVER=dummy DISPLAY=" + x.display + " '" +
+        std::string(PT_BINARY) + "' --scene Level0 --seed 7 --prefs '" + (g.dir() / "wprefs.json").string() +
+        "' --script '" + script.string() + "' 2>'" + err.string() + "'";
     int st = std::system(cmd.c_str());
     std::ifstream errIn(err);
     std::string errText((std::istreambuf_iterator<char>(errIn)), {});
@@ -450,16 +449,16 @@ TEST(LevelPictures, WindowedGameRunsUnderXvfb) {
 // start-up benchmark's switch) matches a headless picture of the Menu at the window's size,
 // so nothing the Menu shows is left for after the first present.
 TEST(LevelPictures, TheFirstPresentedFrameIsTheWholeMenu) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run is not installed (apt-get install xvfb)";
+    harness::Xserver x("1280x1024x24");
+    if (x.pid < 0) GTEST_SKIP() << harness::kNoXserver;
     harness::Game g;
     auto first = g.dir() / "first.png", shot = g.dir() / "headless.png", err = g.dir() / "first.err";
     std::ofstream(g.dir() / "consent-sdk.json") << "{\"decision\": 1}"; // asked before: no consent card
     std::string cmd = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 SDL_AUDIODRIVER=dummy "
                       "PAIRTALES_EXIT_AT_FIRST_PRESENT='" +
-                      first.string() + "' xvfb-run -a -s '-screen 0 1280x1024x24' '" +
-                      std::string(PT_BINARY) + "' --scene Menu --seed 7 --prefs '" +
-                      (g.dir() / "wprefs.json").string() + "' >/dev/null 2>'" + err.string() + "'";
+                      first.string() + "' DISPLAY=" + x.display + " '" + std::string(PT_BINARY) +
+                      "' --scene Menu --seed 7 --prefs '" + (g.dir() / "wprefs.json").string() +
+                      "' >/dev/null 2>'" + err.string() + "'";
     int st = std::system(cmd.c_str());
     std::ifstream errIn(err);
     std::string errText((std::istreambuf_iterator<char>(errIn)), {});

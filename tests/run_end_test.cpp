@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -41,9 +42,23 @@ struct Outputs {
     }
 };
 
-// Waits until the game has made its first frames (the preference file appears on the first save;
-// the journal is buffered): a fixed short wait is enough for the game to be inside its loop.
-void letItRun() {
+// Whether the process has its own handler for the signal (its SigCgt mask in /proc).
+bool catches(pid_t pid, int sig) {
+    std::istringstream in(slurp("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+    return false;
+}
+
+// Waits until the game takes the signal itself, however busy the machine (its handler is set
+// first thing, before the scene loads), and then a little for it to be inside its loop (the
+// preference file appears only on the first save and the journal is buffered, so nothing
+// outside shows the first frame).
+void letItRun(pid_t pid, int sig) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!catches(pid, sig) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(catches(pid, sig)) << "the game never set its handler for signal " << sig;
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
 }
 
@@ -56,7 +71,7 @@ TEST_P(StopSignal, FinishesTheJournalAndTheDumpFirst) {
     Child c({"--headless", "--scene", "Level0", "--seconds", "1000000", "--prefs", o.prefs, "--journal",
              o.journal, "--dump", o.dump},
             o.dir / "err.txt");
-    letItRun();
+    letItRun(c.pid, GetParam());
     kill(c.pid, GetParam());
     EXPECT_EQ(c.wait(20), 128 + GetParam()) << slurp(o.dir / "err.txt");
     auto dump = json::parse(slurp(o.dump));
@@ -76,14 +91,18 @@ TEST(WindowEnd, AHangUpAndALostDisplayStillWriteTheDump) {
     for (bool lose : {false, true}) {
         SCOPED_TRACE(lose ? "lost display" : "SIGHUP");
         Xserver x;
-        if (x.pid < 0) GTEST_SKIP() << "no Xvfb, or no free display of :51 to :59";
+        if (x.pid < 0) GTEST_SKIP() << harness::kNoXserver;
+        if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "xdotool is not installed";
         Outputs o;
         Child c({"--scene", "Level0", "--prefs", o.prefs, "--journal", o.journal, "--dump", o.dump},
                 o.dir / "err.txt",
                 // X11's D-Bus keeps a buffer to the end of the process: not ours to free
                 {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy",
                  "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // Shown: the game holds its connection to the display, and has its loop going.
+        ASSERT_NE(x.findWindow("^Pair Tales$", 60), "")
+            << "the window never showed: " << slurp(o.dir / "err.txt");
         if (lose)
             x.stop();
         else

@@ -15,22 +15,11 @@
 
 namespace fs = std::filesystem;
 using harness::Child;
+using harness::output;
 using harness::slurp;
 using harness::Xserver;
 
 namespace {
-
-// What a shell command prints on its standard output.
-std::string output(const std::string& cmd) {
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[256];
-        while (size_t n = fread(buf, 1, sizeof buf, p))
-            out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
 
 // The game in a window on an X server of its own, and xdotool to move it.
 struct Window {
@@ -43,7 +32,7 @@ struct Window {
     bool open(std::string& why, const std::vector<std::string>& more = {}) {
         if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
             return why = "xdotool is not installed", false;
-        if (x.pid < 0) return why = "no Xvfb, or no free display of :51 to :59", false;
+        if (x.pid < 0) return why = harness::kNoXserver, false;
         std::vector<std::string> args{"--scene", "Level0", "--prefs", (g.dir() / "prefs.json").string()};
         args.insert(args.end(), more.begin(), more.end());
         game =
@@ -51,12 +40,10 @@ struct Window {
                                     // X11's D-Bus keeps a buffer to the end of the process: not ours to free
                                     std::vector<std::string>{"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy",
                                                              "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
-        for (int i = 0; i < 100 && id.empty(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            id = output(xdo("search --name '^Pair Tales$'"));
-            id = id.substr(0, id.find('\n'));
-        }
-        if (id.empty()) why = "the window never showed: " + slurp(game->err);
+        // A busy machine (every test at once, under the sanitizers) can take many seconds.
+        id = x.findWindow("^Pair Tales$", 60);
+        // A game that never shows its window is a fault, not a machine without a display.
+        if (id.empty()) ADD_FAILURE() << (why = "the window never showed: " + slurp(game->err));
         return !id.empty();
     }
     std::string xdo(const std::string& args) const { return "DISPLAY=" + x.display + " xdotool " + args; }
@@ -93,8 +80,9 @@ struct Window {
     }
 };
 
-// Its surface alone would be 1.6 GB at 20000 x 20000, so nothing is drawn at that size. The window is asked back to 8192 a side,
-// said once however often it is made too large, and plays on at its size once it is smaller.
+// Its surface alone would be 1.6 GB at 20000 x 20000, so nothing is drawn at that size. The window is asked
+// back to 8192 a side, said once however often it is made too large, and plays on at its size once it is
+// smaller.
 TEST(WindowSize, AWindowPastTheLargestFrameIsAskedBackAndSaidOnce) {
     Window w;
     if (std::string why; !w.open(why)) GTEST_SKIP() << why;
@@ -197,7 +185,7 @@ TEST(WindowSize, F11AndAResizeLayOutForTheSizeTheWindowReallyHas) {
 // ends the start with status 2 and the reason, within seconds: never a game running unseen.
 TEST(WindowSize, AWindowTheDisplayNeverShowsEndsTheStartWithTwoAndTheReason) {
     Xserver x;
-    if (x.pid < 0) GTEST_SKIP() << "no Xvfb, or no free display of :51 to :59";
+    if (x.pid < 0) GTEST_SKIP() << harness::kNoXserver;
     std::string holder = "DISPLAY=" + x.display + " '" + std::string(PT_NOMAP) + "'";
     FILE* nomap = popen(holder.c_str(), "r");
     ASSERT_TRUE(nomap);

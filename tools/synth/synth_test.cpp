@@ -468,6 +468,12 @@ const std::map<std::string, Expect>& game_sounds() {
     return m;
 }
 
+std::set<std::string> game_sound_names() {
+    std::set<std::string> names;
+    for (const auto& [name, kind] : game_sounds()) names.insert(name);
+    return names;
+}
+
 struct Output {
     fs::path dir;
     bool ok = false;
@@ -490,10 +496,6 @@ Output generate(const std::string& sub, const std::string& espeak) {
     return o;
 }
 
-const Output& with_espeak() {
-    static const Output o = generate("main", SYNTH_TEST_ESPEAK);
-    return o;
-}
 
 class CleanUp : public testing::Environment {
 public:
@@ -510,9 +512,8 @@ std::set<std::string> wav_names(const fs::path& dir) {
 }
 
 // Everything the game may rely on for one file.
-void check_sound(const fs::path& file, Expect kind) {
-    SCOPED_TRACE(file.filename().string());
-    const auto b = read_bytes(file);
+void check_sound(const std::vector<std::uint8_t>& b, const std::string& name, Expect kind) {
+    SCOPED_TRACE(name);
     ASSERT_GE(b.size(), 46u);
     // Canonical header, exactly as the game's loader expects.
     EXPECT_EQ(tag(b, 0), "RIFF");
@@ -533,7 +534,6 @@ void check_sound(const fs::path& file, Expect kind) {
     const double seconds = static_cast<double>(x.size()) / kRate;
     const double peak_db = 20.0 * std::log10(peak_of(x));
     const double lufs = integrated_loudness(x, pcm->rate);
-    const std::string name = file.stem().string();
     EXPECT_LE(peak_db, kCeilingDb + 0.01) << "past the limiter's ceiling";
     EXPECT_LE(20.0 * std::log10(true_peak(x)), kCeilingDb) << "true peak past the ceiling";
     switch (kind) {
@@ -571,12 +571,19 @@ void check_sound(const fs::path& file, Expect kind) {
 
 }  // namespace
 
-TEST(SoundSet, WritesExactlyTheGameSounds) {
-    const Output& o = with_espeak();
+// The whole set, with stand-in voices: every sound is written (the names do not depend on the
+// voices), with the kind the game expects, and that espeak-ng is missing is said once.
+TEST(SoundSet, WritesExactlyTheGameSoundsAndSaysOnceTheVoicesAreStandIns) {
+    const Output o = generate("standin", "/nonexistent/espeak-ng");
     ASSERT_TRUE(o.ok);
-    std::set<std::string> want;
-    for (const auto& [name, kind] : game_sounds()) want.insert(name);
-    EXPECT_EQ(wav_names(o.dir), want);
+    EXPECT_EQ(wav_names(o.dir), game_sound_names());
+    EXPECT_EQ(std::count(o.warnings.begin(), o.warnings.end(), '\n'), 1) << o.warnings;
+    // Each file is the sound's own bytes, as the tests of each sound below check them (two short
+    // ones here: rendering the whole set again would double the time).
+    for (const char* name : {"tap", "uitap"}) {
+        VoiceBank bank("/nonexistent/espeak-ng", nullptr);
+        EXPECT_TRUE(read_bytes(o.dir / (std::string(name) + ".wav")) == encode_wav(render_sound(name, bank))) << name;
+    }
     // The kinds the generator uses agree with what the game expects.
     for (const auto& info : sound_list()) {
         const auto it = game_sounds().find(std::string(info.name));
@@ -586,31 +593,32 @@ TEST(SoundSet, WritesExactlyTheGameSounds) {
     }
 }
 
-TEST(SoundSet, EveryFileIsUsable) {
-    const Output& o = with_espeak();
-    ASSERT_TRUE(o.ok);
+// Each sound on its own (tests of their own, so that they run side by side): usable as the game
+// needs it, byte for byte the file the build made of it in another process (the same input gives
+// the same bytes), and usable with stand-in voices too.
+class EachSound : public testing::TestWithParam<std::string> {};
+
+TEST_P(EachSound, IsUsableAndTheBuildsFileByteForByte) {
+    const std::string& name = GetParam();
+    std::ostringstream warn;
+    VoiceBank bank(SYNTH_TEST_ESPEAK, &warn);
+    const auto bytes = encode_wav(render_sound(name, bank));
     if (!std::string(SYNTH_TEST_ESPEAK).empty()) {
-        EXPECT_TRUE(o.warnings.empty()) << o.warnings;
+        EXPECT_TRUE(warn.str().empty()) << warn.str();
     }
-    for (const auto& [name, kind] : game_sounds()) check_sound(o.dir / (name + ".wav"), kind);
+    check_sound(bytes, name, game_sounds().at(name));
+    EXPECT_TRUE(bytes == read_bytes(fs::path(SYNTH_TEST_SOUNDS) / (name + ".wav")))
+        << "the build's " << name << ".wav has other bytes";
 }
 
-TEST(SoundSet, SameInputGivesByteIdenticalFiles) {
-    const Output& first = with_espeak();
-    const Output again = generate("again", SYNTH_TEST_ESPEAK);
-    ASSERT_TRUE(first.ok && again.ok);
-    for (const auto& [name, kind] : game_sounds()) {
-        EXPECT_TRUE(read_bytes(first.dir / (name + ".wav")) == read_bytes(again.dir / (name + ".wav"))) << name;
-    }
+TEST_P(EachSound, IsUsableWithStandInVoices) {
+    const std::string& name = GetParam();
+    VoiceBank stand_in("/nonexistent/espeak-ng", nullptr);
+    check_sound(encode_wav(render_sound(name, stand_in)), name, game_sounds().at(name));
 }
 
-TEST(SoundSet, StandInVoicesStillGiveAFullUsableSet) {
-    const Output o = generate("standin", "/nonexistent/espeak-ng");
-    ASSERT_TRUE(o.ok);
-    EXPECT_EQ(std::count(o.warnings.begin(), o.warnings.end(), '\n'), 1) << o.warnings;
-    EXPECT_EQ(wav_names(o.dir).size(), game_sounds().size());
-    for (const auto& [name, kind] : game_sounds()) check_sound(o.dir / (name + ".wav"), kind);
-}
+INSTANTIATE_TEST_SUITE_P(Sounds, EachSound, testing::ValuesIn(game_sound_names()),
+                         [](const auto& info) { return info.param; });
 
 TEST(SoundSet, ReportsAnUnwritableFolder) {
     const fs::path blocker = test_root() / "blocker";
