@@ -59,9 +59,10 @@ static inline void putTinted(uint32_t& d, uint32_t s, __m128i tint) {
     d = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(div255(mix), zero))) | 0xFF000000u;
 }
 
-// Four straight-alpha texels over four pixels, as put<Kind::Plain> does each (the same sums, so
-// the same bytes): a transparent texel leaves its pixel, an opaque one replaces it.
-static inline void plain4(uint32_t* d, __m128i s) {
+// Four straight-alpha texels s over four pixels: a transparent texel leaves its pixel, an opaque
+// one replaces it, and the others mix, two pixels (one half) at a time, as
+// round(s * a + d * (255 - a)) in each channel's 16-bit lane.
+template <class Round> static inline void over4(uint32_t* d, __m128i s, Round round) {
     const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(int(0xFF000000u));
     __m128i a = _mm_srli_epi32(s, 24);
     __m128i none = _mm_cmpeq_epi32(a, zero), all = _mm_cmpeq_epi32(a, _mm_set1_epi32(255));
@@ -72,13 +73,12 @@ static inline void plain4(uint32_t* d, __m128i s) {
         return;
     }
     __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-    const __m128i c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
+    const __m128i c255 = _mm_set1_epi16(255);
     auto half = [&](__m128i s16, __m128i d16) {
         __m128i a16 =
             _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-        __m128i sum = _mm_add_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(s16, a16), _mm_mullo_epi16(d16, _mm_sub_epi16(c255, a16))), c128);
-        return _mm_srli_epi16(sum, 8);
+        return round(
+            _mm_add_epi16(_mm_mullo_epi16(s16, a16), _mm_mullo_epi16(d16, _mm_sub_epi16(c255, a16))));
     };
     __m128i mixed = _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(dv, zero)),
                                      half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(dv, zero)));
@@ -88,35 +88,21 @@ static inline void plain4(uint32_t* d, __m128i s) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
 }
 
+// Four straight-alpha texels over four pixels, as put<Kind::Plain> does each (the same sums, so
+// the same bytes): over()'s (x + 128) >> 8.
+static inline void plain4(uint32_t* d, __m128i s) {
+    over4(d, s, [](__m128i x) { return _mm_srli_epi16(_mm_add_epi16(x, _mm_set1_epi16(128)), 8); });
+}
+
 // Four texels tinted and drawn over four pixels, as putTinted does each (the same sums, so the
-// same bytes). tint holds b, g, r, a twice.
+// same bytes): div255. tint holds b, g, r, a twice.
 static inline void tinted4(uint32_t* d, __m128i s, __m128i tint) {
-    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero)) == 0xFFFF) return;
+    // The tinted texels, straight alpha (each lane at most 255, so packing loses nothing).
     __m128i lo = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), tint));
     __m128i hi = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), tint));
-    __m128i ts = _mm_packus_epi16(lo, hi); // the tinted texels, straight alpha
-    __m128i a = _mm_srli_epi32(ts, 24);
-    __m128i none = _mm_cmpeq_epi32(a, zero), all = _mm_cmpeq_epi32(a, _mm_set1_epi32(255));
-    if (_mm_movemask_epi8(none) == 0xFFFF) return;
-    __m128i opaque = _mm_or_si128(ts, full);
-    if (_mm_movemask_epi8(all) == 0xFFFF) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), opaque);
-        return;
-    }
-    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-    const __m128i c255 = _mm_set1_epi16(255);
-    auto half = [&](__m128i s16, __m128i d16) {
-        __m128i a16 =
-            _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-        return div255(
-            _mm_add_epi16(_mm_mullo_epi16(s16, a16), _mm_mullo_epi16(d16, _mm_sub_epi16(c255, a16))));
-    };
-    __m128i mixed = _mm_or_si128(
-        _mm_packus_epi16(half(lo, _mm_unpacklo_epi8(dv, zero)), half(hi, _mm_unpackhi_epi8(dv, zero))), full);
-    __m128i out = _mm_or_si128(_mm_and_si128(all, opaque), _mm_andnot_si128(all, mixed));
-    out = _mm_or_si128(_mm_and_si128(none, dv), _mm_andnot_si128(none, out));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+    over4(d, _mm_packus_epi16(lo, hi), div255);
 }
 
 // Four texels of a Plain or Tinted span over four pixels.
