@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <fstream>
 
 namespace {
@@ -105,6 +106,30 @@ TEST(Layout, TheMenusBottomStripStaysOnItsBandAtEveryPortraitShape) {
         for (size_t i = 0; i < 2; ++i)
             for (size_t c = 0; c < 4; ++c)
                 EXPECT_NEAR(now[i][c], reference[i][c], 1.5) << strip[i] << " moved off its band";
+    }
+}
+
+// The complete panel covers the screen with its dim, but its stars, coins and buttons are
+// bottom UI: on a landscape screen they stand in the column beside the story square, as the
+// item panel did, not over the characters the story has just framed.
+TEST(Layout, TheCompletePanelStandsBesideTheStoryInLandscape) {
+    const char* parts[] = {"Stars", "CoinReward", "NextButton", "ReplayButton"};
+    harness::Game g;
+    for (auto [w, h] : {std::pair{2400, 1080}, {2532, 1170}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        auto r = g.run(harness::kSolveLevel0 + "wait 2\n",
+                       {"--scene", "Level0", "--size", std::to_string(w) + "x" + std::to_string(h)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        // The story square: one frame width on a side, at the left of two frame widths centred.
+        double k = std::min(w / 2160.0, h / 1080.0), storyRight = std::floor((w - 2160 * k) / 2) + 1080 * k;
+        for (const char* part : parts) {
+            json rect = r.object(std::string("/Manager/Canvas/LevelCompletePanel/") + part)["screenRect"];
+            ASSERT_TRUE(rect.is_array()) << part;
+            EXPECT_GE(rect[0].get<double>(), storyRight - 0.5) << part << " stands over the story";
+            EXPECT_LE(rect[0].get<double>() + rect[2].get<double>(), w + 0.5) << part;
+            EXPECT_GE(rect[1].get<double>(), -0.5) << part;
+            EXPECT_LE(rect[1].get<double>() + rect[3].get<double>(), h + 0.5) << part;
+        }
     }
 }
 

@@ -49,7 +49,7 @@ void RectTransform::apply() {
     // What the anchors are measured in: the parent's rectangle when the parent is laid out too
     // (as written, and as laid out now inside the safe area), else the frame and the screen.
     ScreenRect frame{0, 0, kScreenW, kScreenH}, a = anchorArea(vp, toFull);
-    bool nested = false;
+    bool nested = false, overScreen = false;
     if (const Object* par = o.parent()) {
         auto* prt = par->getComponent<RectTransform>();
         Vec2 pnow{0, 0};
@@ -61,6 +61,7 @@ void RectTransform::apply() {
         if (prt && canvasOf(*par) && pbase.x > 0 && pbase.y > 0) {
             frame = screenRect(screenMatrix(*par, false), {0, 0}, pbase);
             ScreenRect now = screenRect(uiToScreen(*par), {0, 0}, pnow);
+            overScreen = vp.full().contains(now) && now.contains(vp.full());
             if (!toFull)
                 now = {std::max(now.x0, a.x0), std::max(now.y0, a.y0), std::min(now.x1, a.x1),
                        std::min(now.y1, a.y1)};
@@ -72,6 +73,12 @@ void RectTransform::apply() {
     auto alongY = [&](float t) { return lerp(a.y1, a.y0, t) - lerp(frame.y1, frame.y0, t); };
     ScreenRect laid = rest;
     bool stretchX = anchorMin.x != anchorMax.x, stretchY = anchorMin.y != anchorMax.y;
+    // On an overlay that covers the whole screen (a dim), what is anchored to the frame's top or
+    // bottom goes where the screen's own top or bottom UI goes: in landscape, the column beside
+    // the story, not over the story's middle. What is anchored in the middle stays centred.
+    bool column =
+        nested && overScreen && !toFull && vp.landscape && (anchorMin.y < 1.f / 3 || anchorMin.y > 2.f / 3);
+    if (column) nested = false;
     if (!stretchX && !stretchY) {
         Vec2 d = nested                             ? Vec2{alongX(anchorMin.x), alongY(anchorMin.y)}
                  : area == "frame" && !vp.landscape ? Vec2{0, 0}
