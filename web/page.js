@@ -250,9 +250,13 @@
   // need: fetched before the game starts) or to the rest (the other levels' pictures and sounds:
   // fetched in the background once it runs), and to every sprite set or to one. Until the rest
   // is in, the game is told which scenes wait for it, and a level asked for waits behind the
-  // loading bar.
+  // loading bar. A first visit starts on the smallest set whatever the screen, so the bytes
+  // before the first frame are the same at any pixel ratio; the sharper set's pictures of the
+  // first package follow with the rest and replace them.
   let packages = null;
-  let spriteSet = null; // the sprite set this page shows
+  let spriteSet = null; // the sprite set this page is for
+  let shownSet = null; // the set the first package's pictures are drawn from now
+  let upgrade = false; // started on a smaller set on purpose: the page's own follows
   let waiting = []; // the scenes whose data is not in yet
   let resolveArrived;
   const arrived = new Promise((resolve) => (resolveArrived = resolve));
@@ -268,16 +272,19 @@
     return (sets.find((s) => s.zoom * 1.25 >= scale) || sets[sets.length - 1]).name;
   }
 
-  // A package's parts for this page, checked: [part, bytes] each. Where this page's sprite set
+  // A package's parts in the sprite set given, checked: [part, bytes] each. Where that set
   // cannot be had (offline, with another set in the cache) the next set that can serves.
-  async function fetchPackage(name) {
+  const fetchPart = (p) => fetchChecked(p.file, listed).then((bytes) => [p, bytes]);
+  async function fetchPackage(name, want) {
     const parts = packages.parts.filter((p) => p.package === name);
-    const one = (p) => fetchChecked(p.file, listed).then((bytes) => [p, bytes]);
+    const one = fetchPart;
     const sprites = async () => {
       let failure = null;
-      for (const set of [spriteSet, ...packages.sets.map((s) => s.name).filter((n) => n !== spriteSet)]) {
+      for (const set of [want, ...packages.sets.map((s) => s.name).filter((n) => n !== want)]) {
         try {
-          return await Promise.all(parts.filter((p) => p.set === set).map(one));
+          const got = await Promise.all(parts.filter((p) => p.set === set).map(one));
+          if (name === "first") shownSet = set;
+          return got;
         } catch (e) {
           failure = failure || e;
         }
@@ -302,20 +309,36 @@
     call("pt_web_scenes_waiting", null, ["string"], [JSON.stringify(waiting)]);
   }
 
-  // The rest, once the game runs; a failure (the connection gone) is tried again, ever later.
-  async function fetchRest(loaded) {
-    for (let pause = 2; waiting.length; pause = Math.min(pause * 2, 30)) {
+  // What the game runs on fetched in the background until it is in; a failure (the connection
+  // gone) is tried again, ever later.
+  async function keepTrying(what, said, done, load) {
+    for (let pause = 2; !done(); pause = Math.min(pause * 2, 30)) {
       try {
-        mount(loaded || (await fetchPackage("rest")));
-        waiting = [];
-        if (started) tellWaiting();
-        resolveArrived();
+        await load();
       } catch (e) {
-        console.warn("pairtales: the other levels' data has not come (" + e.message + "); trying again in " + pause + " s");
-        notice("The other levels are still loading: check the connection. The game goes on trying.");
+        console.warn("pairtales: " + what + " has not come (" + e.message + "); trying again in " + pause + " s");
+        notice(said + " still loading: check the connection. The game goes on trying.");
         await new Promise((resolve) => setTimeout(resolve, pause * 1000));
       }
     }
+  }
+
+  // The rest, once the game runs, and beside it the sharper pictures of the first package when
+  // the page started on a smaller set: the game draws from them as soon as they are written.
+  async function fetchRest(loaded) {
+    const rest = keepTrying("the other levels' data", "The other levels are", () => !waiting.length, async () => {
+      mount(loaded || (await fetchPackage("rest", spriteSet)));
+      waiting = [];
+      if (started) tellWaiting();
+    });
+    const sharper = keepTrying("the sharper pictures", "The sharper pictures are", () => !upgrade || shownSet === spriteSet, async () => {
+      const parts = packages.parts.filter((p) => p.package === "first" && p.set === spriteSet);
+      mount(await Promise.all(parts.map(fetchPart)));
+      shownSet = spriteSet;
+      if (started) call("pt_web_sprites_changed", null, [], []);
+    });
+    await Promise.all([rest, sharper]);
+    resolveArrived();
   }
 
   // Runs checked JavaScript, in the order given.
@@ -354,8 +377,15 @@
     // a script or the bot, which step exactly as on the desktop.
     const scene = query.get("scene");
     const whole = (p) => query.get("script") || query.get("autoplay") === "1" || (scene && p.waiting.includes(scene));
-    const firstData = packed.then(() => fetchPackage("first"));
-    const restData = packed.then(() => (whole(packages) ? fetchPackage("rest") : null));
+    // The page's own set at once where nothing is to be saved by a smaller one first: a start that
+    // fetches everything, a set named by ?sprites=, or a page the worker serves from its cache.
+    const ownSetFirst = (p) =>
+      whole(p) || p.sets.some((s) => s.name === query.get("sprites")) || !!(navigator.serviceWorker && navigator.serviceWorker.controller);
+    const firstData = packed.then(() => {
+      upgrade = !ownSetFirst(packages) && packages.sets[0].name !== spriteSet;
+      return fetchPackage("first", upgrade ? packages.sets[0].name : spriteSet);
+    });
+    const restData = packed.then(() => (whole(packages) ? fetchPackage("rest", spriteSet) : null));
     const loads = [firstData, restData, fetchChecked("pairtales.js", listed), compiled, Promise.all(files)];
     const [first, rest, gameJs, wasm, fetched] = await Promise.all([...loads, store.open()]);
     window.Module = {
@@ -532,10 +562,13 @@
     // make drawing slow or fast and watch the resolution follow.
     pretendFrameCost: (ms) => call("pt_web_pretend_frame_cost", null, ["number"], [ms == null ? -1 : ms]),
     version: () => site && site.version,
-    // Resolves once every level's data is in; the scenes still waiting for it; the sprite set.
+    // Resolves once every level's data and the page's own sprite set are in; the scenes still
+    // waiting for their data; the sprite set the page is for, and the one the first package's
+    // pictures are drawn from now (a smaller one until the page's own arrives).
     arrived,
     waiting: () => waiting.slice(),
     spriteSet: () => spriteSet,
+    shownSet: () => shownSet,
     errors: () => errors.slice(),
   };
 

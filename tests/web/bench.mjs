@@ -59,7 +59,7 @@ rows.push(`| navigation to first frame, loopback (median of ${RUNS}) | ${median(
 
 // What a first visit fetches before it is ready on ?scene=Level0, counted from the network as
 // web/serve.py sends it (gzipped), and how long that takes over loopback: at device pixel ratio
-// 1 (the small sprite set) and 3 (the large one). Then the game clock against the wall clock
+// 1 and 3 (both start on the small sprite set; at 3 the large one follows after ready). Then the game clock against the wall clock
 // over 10 s of Level0 at the phone's full resolution.
 for (const dpr of [1, 3]) {
   const readies = [];
@@ -72,8 +72,9 @@ for (const dpr of [1, 3]) {
     readies.push(got.ms);
     await context.close();
   }
-  const set = dpr === 1 ? "1x" : "2x";
-  rows.push(`| bytes before ready, ?scene=Level0, DPR ${dpr} (${set} sprites), as served | ${(got.bytes / 1048576).toFixed(2)} MiB | ${dpr === 1 ? "<= 2.5 MiB" : ""} |`);
+  const set = dpr === 1 ? "1x" : "1x first, 2x after";
+  const mib = got.bytes / 1048576;
+  rows.push(`| bytes before ready, ?scene=Level0, DPR ${dpr} (${set} sprites), as served | ${mib.toFixed(2)} MiB — ${mib <= 2.5 ? "met" : "MISSED"} | <= 2.5 MiB |`);
   rows.push(`| time to ready, ?scene=Level0, DPR ${dpr}, loopback (median of ${RUNS}) | ${median(readies).toFixed(0)} ms (${Math.min(...readies).toFixed(0)}-${Math.max(...readies).toFixed(0)}) |  |`);
 }
 {

@@ -52,15 +52,18 @@ export function dataTests({ check, start, until, tapObject, solveLevel0, phonePa
     await tapObject(page, NEXT);
   }
   return [
-    {
-      name: "first level first: within 2.5 MiB before ready on Level0, the rest after it, then Level1 plays",
+    // At any device pixel ratio a first visit fetches the first package with the small sprite
+    // set before it is ready; a screen that wants the large set gets it with the rest.
+    ...[
+      { dpr: 1, set: "1x" },
+      { dpr: 3, set: "2x" },
+    ].map(({ dpr, set }) => ({
+      name: `first level first at DPR ${dpr}: within 2.5 MiB before ready on Level0, the rest after it, then Level1 plays`,
       async run(browser, base) {
-        // A phone at device pixel ratio 1 takes the small sprite set; at 3 the large one.
-        const page = await phonePage(browser, { deviceScaleFactor: 1 });
+        const page = await phonePage(browser, { deviceScaleFactor: dpr });
         const context = page.context();
         await page.goto(base + "?scene=Level0&seed=1");
         const got = await bytesBeforeReady(page);
-        check(await page.evaluate(() => window.pairtales.spriteSet() === "1x"), "DPR 1 took the sprite set " + (await page.evaluate(() => window.pairtales.spriteSet())));
         check(got.files.includes("first.data") && got.files.includes("first-1x.data"), "before ready: " + got.files.join(" "));
         check(!got.files.some((f) => /^rest|2x/.test(f)), "fetched before ready: " + got.files.join(" "));
         check(got.bytes < got.decoded, "the server sent nothing compressed: " + got.bytes + " of " + got.decoded);
@@ -68,16 +71,46 @@ export function dataTests({ check, start, until, tapObject, solveLevel0, phonePa
         check(got.waiting.includes("Level1"), "Level1 is not waiting for its data at the start");
         await page.evaluate(() => window.pairtales.arrived);
         check((await page.evaluate(() => window.pairtales.waiting())).length === 0, "scenes still waiting after the rest arrived");
+        const sets = await page.evaluate(() => [window.pairtales.spriteSet(), window.pairtales.shownSet()]);
+        check(sets.join() === [set, set].join(), `DPR ${dpr} is for and draws the sets ${sets}, not ${set}`);
         await solveAndNext(page, base);
         await until(page, () => window.pairtales.dump().scene === "Level1");
         await until(page, (p) => !window.pairtales.dump().objects.some((o) => o.path === p && o.active), LOADING);
         const errors = await errorsOf(page);
         check(errors.length === 0, "errors: " + errors.join(" | "));
         await context.close();
-        const phone = await phonePage(browser); // device pixel ratio 3
-        await start(phone, base + "?scene=Level0&seed=1");
-        check(await phone.evaluate(() => window.pairtales.spriteSet() === "2x"), "DPR 3 took the sprite set " + (await phone.evaluate(() => window.pairtales.spriteSet())));
-        await phone.context().close();
+      },
+    })),
+    {
+      name: "sprite sets: at DPR 3 the half-size pictures of the first frame give way to the full-size ones",
+      async run(browser, base) {
+        // Level0's items, still after 1.5 s: drawn from the half-size set while the full-size
+        // set is held back, then, once it is in, as a page that took the full-size set at once
+        // (at the device's pixels: a lowered resolution would blur both alike).
+        const shot = (page) => page.screenshot({ clip: { x: 60, y: 560, width: 130, height: 130 } });
+        const page = await phonePage(browser);
+        let release;
+        const held = new Promise((resolve) => (release = resolve));
+        await page.context().route(/\/first-2x\.data$/, async (route) => {
+          await held;
+          await route.continue();
+        });
+        await start(page, base + "?scene=Level0&seed=1&resolution=full");
+        await until(page, () => window.pairtales.dump().time > 1.5);
+        check((await page.evaluate(() => window.pairtales.shownSet())) === "1x", "the first frame was not drawn from the half-size set");
+        const before = await shot(page);
+        release();
+        await page.evaluate(() => window.pairtales.arrived);
+        const t = await page.evaluate(() => window.pairtales.dump().time);
+        await until(page, (t0) => window.pairtales.dump().time > t0 + 0.1, t);
+        const after = await shot(page);
+        const own = await phonePage(browser);
+        await start(own, base + "?scene=Level0&seed=1&resolution=full&sprites=2x");
+        await until(own, () => window.pairtales.dump().time > 1.5);
+        const reference = await shot(own);
+        const [was, is] = [difference(before, reference), difference(after, reference)];
+        check(is < 0.01 && was > 2 * is, `against the full-size set: ${was.toFixed(4)} before, ${is.toFixed(4)} after it came`);
+        for (const p of [page, own]) await p.context().close();
       },
     },
     {
@@ -114,10 +147,11 @@ export function dataTests({ check, start, until, tapObject, solveLevel0, phonePa
       async run(browser, base) {
         // The items' panel stands still; a half-size picture shrunk as if it were full size
         // would be blurred (a difference of about 0.10; the two sets differ by about 0.02).
+        // At the device's pixels: two pages at once may be slow enough to lower the resolution.
         const shots = [];
         for (const set of ["1x", "2x"]) {
           const page = await phonePage(browser, { deviceScaleFactor: 1 });
-          await start(page, base + "?scene=Level0&seed=1&sprites=" + set);
+          await start(page, base + "?scene=Level0&seed=1&resolution=full&sprites=" + set);
           await until(page, () => window.pairtales.dump().time > 1.5);
           check((await page.evaluate(() => window.pairtales.spriteSet())) === set, "the page did not take the set " + set);
           shots.push({ page, png: await page.screenshot({ clip: { x: 60, y: 560, width: 130, height: 130 } }) });

@@ -415,6 +415,14 @@ EMSCRIPTEN_KEEPALIVE void pt_web_scenes_waiting(const char* scenes) {
     pt_web_wake(); // a load that waited may go on
 }
 
+// The sprites' files were replaced by a sharper set's: they are decoded again and the frame is
+// drawn anew from them.
+EMSCRIPTEN_KEEPALIVE void pt_web_sprites_changed() {
+    if (!game || game->over || !game->start) return;
+    if (auto* window = dynamic_cast<WindowBackend*>(game->start->backend())) window->reloadSprites();
+    pt_web_wake();
+}
+
 // The page's visibility: hidden stops the clock until it is shown again.
 EMSCRIPTEN_KEEPALIVE void pt_web_set_hidden(int hidden) {
     if (!game || game->over) return;

@@ -71,6 +71,8 @@ class PictureStore {
     // quarter of the texels), again when it grows or shrinks by half; after a change of scene,
     // the sprites no loaded object can draw are freed.
     void prepare(const World& w, float scale);
+    // Forgets every decoded sprite: the next use decodes its file again (the files changed).
+    void reloadSprites() { releaseSprites(nullptr); }
 
     // The largest picture side the sink can hold (a renderer's largest texture); larger
     // sprites are drawn from a copy shrunk to fit, said once. The window draws no larger frame.

@@ -463,6 +463,12 @@ void WindowBackend::keepWithinLimits() {
     redraw_ = true;
 }
 
+void WindowBackend::reloadSprites() {
+    if (gl_) gl_->reloadSprites();
+    if (soft_) soft_->reloadSprites();
+    redraw_ = true;
+}
+
 Viewport WindowBackend::viewport() const {
     int w = 1, h = 1;
     outputSize(w, h);

@@ -43,6 +43,9 @@ class WindowBackend : public Backend {
     void holdPictures(bool hold) { hold_ = hold; }
     // How many pictures have been shown: a loop can tell a frame that drew from one that did not.
     long pictures() const { return pictures_; }
+    // The sprites' files were replaced (the web's sharper set arrived): every sprite is decoded
+    // again from its file as it is now, and the next frame is drawn whole.
+    void reloadSprites();
     void audioPlay(AudioSource& s) override { audio_->play(s); }
     void audioStop(AudioSource& s) override { audio_->stop(s); }
     void audioPause(AudioSource& s) override { audio_->pause(s); }
