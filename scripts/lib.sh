@@ -40,10 +40,11 @@ pt_run() {
 
 # What the web build needs on top (scripts/web): emscripten and its helpers, ninja for the
 # libraries built from Debian's source packages, dpkg-dev to unpack them, vorbis-tools to make
-# the Ogg sounds, optipng to pack the sprites' PNG tighter (losslessly), and chromium for the
-# browser tests. node and npm come with emscripten's nodejs.
+# the Ogg sounds, optipng to pack the sprites' PNG tighter (losslessly), zopfli for the site's
+# gzipped copies (web/precompress.py), and chromium for the browser tests. node and npm come
+# with emscripten's nodejs.
 PT_WEB_PACKAGES=(
-  emscripten binaryen node-acorn ninja-build dpkg-dev vorbis-tools optipng chromium
+  emscripten binaryen node-acorn ninja-build dpkg-dev vorbis-tools optipng zopfli chromium
   # The browser tests' other engines: Firefox (driven over WebDriver BiDi) and WebKit (its
   # WebDriver and the MiniBrowser it drives, under Xvfb).
   firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0

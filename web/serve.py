@@ -5,7 +5,8 @@ usage: serve.py --root DIR [--port N] [--quiet]
 Port 0 picks a free port; the chosen one is printed as "serving http://127.0.0.1:N/".
 Every answer says "no-cache": the browser asks again each time (a file that did not change
 comes back as 304 from its cache), so what is tried is what was built. Files are sent gzipped
-to a browser that takes it, as a compressing server sends them.
+to a browser that takes it, as a compressing server sends them: the build's precompressed copy
+(FILE.gz, web/precompress.py) where there is one, as nginx's gzip_static does.
 """
 import argparse
 import email.utils
@@ -45,8 +46,14 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 pass
         known = self.zipped.get(path)
         if not known or known[:2] != (st.st_mtime, st.st_size):
-            with open(path, "rb") as f:
-                known = (st.st_mtime, st.st_size, gzip.compress(f.read(), 6))
+            # The build's precompressed copy when it is there and not older than the file.
+            packed = path + ".gz"
+            if os.path.isfile(packed) and os.stat(packed).st_mtime >= st.st_mtime:
+                with open(packed, "rb") as f:
+                    known = (st.st_mtime, st.st_size, f.read())
+            else:
+                with open(path, "rb") as f:
+                    known = (st.st_mtime, st.st_size, gzip.compress(f.read(), 6))
             self.zipped[path] = known
         self.send_response(200)
         self.send_header("Content-Type", self.guess_type(path))

@@ -30,9 +30,11 @@ const rows = [];
 const packages = JSON.parse(fs.readFileSync(path.join(site, "packages.json"), "utf8"));
 const setOf = Object.fromEntries(packages.parts.filter((p) => p.set).map((p) => [p.file, p.set]));
 const sizes = {};
-for (const f of files(site).sort()) {
+// Gzipped as served: the build's precompressed copy (FILE.gz) where there is one.
+for (const f of files(site).filter((f) => !f.endsWith(".gz")).sort()) {
   const raw = fs.readFileSync(path.join(site, f));
-  sizes[f] = { raw: raw.length, gz: zlib.gzipSync(raw, { level: 9 }).length };
+  const packed = path.join(site, f + ".gz");
+  sizes[f] = { raw: raw.length, gz: fs.existsSync(packed) ? fs.statSync(packed).size : zlib.gzipSync(raw, { level: 9 }).length };
   if (sizes[f].gz > 8 * 1024) rows.push(`| site file ${f} gzipped | ${kib(sizes[f].gz)} (raw ${kib(raw.length)}) |  |`);
 }
 for (const { name } of packages.sets) {
