@@ -49,17 +49,24 @@ for run in Menu Menu-sound Level0; do
   esac
 done
 
-# Peak memory: every level for a second in one window, against one level for as long.
+# Peak memory: every level for a second in one window, against one level for as long; with
+# sound (SDL's dummy audio driver gives the mixer a device where the machine has none), and
+# without an audio device, which leaves the pictures alone.
 { for i in $(seq 0 12); do echo "scene Level$i"; echo "wait 1"; done; } >"$tmp/tour.txt"
 { echo "scene Level0"; echo "wait 13"; } >"$tmp/one.txt"
-rm -rf "$tmp/tour"; mkdir -p "$tmp/tour"
-# With sound: SDL's dummy audio driver gives the mixer a device where the machine has none.
-tour="$(SDL_AUDIODRIVER=dummy "$measure" 1 "$game" --scene Level0 --script "$tmp/tour.txt" --prefs "$tmp/tour/a.json" --seed 1)"
-one="$(SDL_AUDIODRIVER=dummy "$measure" 1 "$game" --scene Level0 --script "$tmp/one.txt" --prefs "$tmp/tour/b.json" --seed 1)"
-tour="${tour#*peak_mib=}"; tour="${tour%% *}"
-one="${one#*peak_mib=}"; one="${one%% *}"
-ratio="$(awk -v a="$tour" -v b="$one" 'BEGIN { printf "%.2f", a / b }')"
-echo "| peak memory with sound, windowed tour of all 13 levels against one level | $tour MiB against $one MiB: $ratio x | <= 1.25 x | $(verdict "$ratio" 1.25) |"
+for driver in dummy none; do
+  rm -rf "$tmp/tour"; mkdir -p "$tmp/tour"
+  tour="$(SDL_AUDIODRIVER=$driver "$measure" 1 "$game" --scene Level0 --script "$tmp/tour.txt" --prefs "$tmp/tour/a.json" --seed 1 2>/dev/null)"
+  one="$(SDL_AUDIODRIVER=$driver "$measure" 1 "$game" --scene Level0 --script "$tmp/one.txt" --prefs "$tmp/tour/b.json" --seed 1 2>/dev/null)"
+  tour="${tour#*peak_mib=}"; tour="${tour%% *}"
+  one="${one#*peak_mib=}"; one="${one%% *}"
+  ratio="$(awk -v a="$tour" -v b="$one" 'BEGIN { printf "%.2f", a / b }')"
+  if [ "$driver" = dummy ]; then
+    echo "| peak memory with sound, windowed tour of all 13 levels against one level | $tour MiB against $one MiB: $ratio x | <= 1.25 x | $(verdict "$ratio" 1.25) |"
+  else
+    echo "| the same without an audio device (the pictures alone) | $tour MiB against $one MiB: $ratio x | <= 1.25 x | $(verdict "$ratio" 1.25) |"
+  fi
+done
 
 # First present of the Menu against an empty SDL window presenting once in software (as the
 # game does here), in alternating rounds so that the machine's drift falls on both alike.
