@@ -207,7 +207,8 @@ for (const name of ["firefox", "webkit"]) {
     const f1 = await b.evaluate(() => window.pairtales.dump().frame);
     restRow(engine, cpu, f1 - f0, ` (10 ms ticks of /proc); sound ${await sound()}`);
     // The same with the sound suspended by the page, as for Chromium.
-    await b.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.suspend());
+    // (Not waited for: WebKit's driver times out on a promise its sound never settles.)
+    await b.evaluate(() => void (Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.suspend().catch(() => {})));
     const c = mainThreadsMs(b.pid);
     await sleep(REST_S * 1000);
     const quiet = (mainThreadsMs(b.pid) - c) / REST_S;
