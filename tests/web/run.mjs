@@ -298,7 +298,7 @@ const tests = [
     },
   },
   {
-    name: "hidden tab: the clock stands still",
+    name: "hidden tab: the clock stands still and the sound with it",
     async run(browser, base) {
       const page = await phonePage(browser);
       const context = page.context();
@@ -313,6 +313,10 @@ const tests = [
       await page.evaluate(() => new Promise((r) => { let n = 0; const f = () => (++n >= 20 ? r() : requestAnimationFrame(f)); requestAnimationFrame(f); }));
       const after = await gameTime(page);
       check(after === before, "the game ran on while hidden: " + before + " -> " + after);
+      // The level's fire loops in the browser's audio: the context suspended is the one it sounds in.
+      await until(page, () => Module.SDL2.audioContext.state === "suspended");
+      check(await page.evaluate(() => Module.ptLoops.playing.size > 0 && Module.ptLoops.out.context === Module.SDL2.audioContext),
+        "the loops sound outside the audio context a hidden tab suspends");
       await page.evaluate(() => {
         Object.defineProperty(document, "hidden", { configurable: true, get: () => false });
         document.dispatchEvent(new Event("visibilitychange"));
@@ -368,6 +372,7 @@ const tests = [
         const feed = Module.SDL2.audio.scriptProcessorNode;
         if (!(feed.node instanceof AudioWorkletNode)) return "the sound goes through " + feed.node;
         const ctx = Module.SDL2.audioContext, analyser = ctx.createAnalyser();
+        analyser.fftSize = 32768; // the last 0.7 s: a busy page reading it late still hears a short sound
         feed.node.connect(analyser);
         const data = new Float32Array(analyser.fftSize);
         window.loudest = 0;
@@ -379,10 +384,11 @@ const tests = [
       });
       check(listening === true, listening);
       await tapObject(page, SHOWER);
+      await until(page, () => window.pairtales.journal().some((j) => j.event === "sound.play" && j.name === "tap"));
       await until(page, () => window.loudest >= 0.01, undefined, 5000).catch(() => {});
-      const loudest = await page.evaluate(() => window.loudest);
-      check(typeof loudest === "number" && loudest >= 0.01, "the worklet played nothing: " + loudest);
-      check((await events(page, "sound.play", "tap")).length === 1, "no tap sound in the journal");
+      const loudest = await page.evaluate(() => [window.loudest, Module._pt_web_mixing(), Module.SDL2.audio.scriptProcessorNode.owed]);
+      check(loudest[0] >= 0.01, "the worklet played nothing (peak, mixing, blocks owed): " + loudest);
+      check((await events(page, "sound.play", "tap")).length === 1, "not one tap sound in the journal");
       const warned = page.logs.filter((l) => /ScriptProcessorNode|audio worklet/.test(l));
       check(warned.length === 0, "the console said: " + warned.join(" | "));
       await context.close();
