@@ -161,10 +161,11 @@ export function dataTests({ check, start, until, tapObject, solveLevel0, phonePa
         for (const s of shots) await s.page.context().close();
       },
     },
-    {
-      name: "offline: after the first visit a later level starts with the network gone",
+    // At DPR 3 the first visit started on the 1x set and the worker keeps the 2x one.
+    ...[1, 3].map((dpr) => ({
+      name: `offline at DPR ${dpr}: after the first visit a later level starts with the network gone`,
       async run(browser, base) {
-        const page = await phonePage(browser, { deviceScaleFactor: 1 });
+        const page = await phonePage(browser, { deviceScaleFactor: dpr });
         const context = page.context();
         await start(page, base + "?scene=Level0&seed=1");
         await page.evaluate(() => window.pairtales.arrived);
@@ -176,10 +177,12 @@ export function dataTests({ check, start, until, tapObject, solveLevel0, phonePa
         await context.setOffline(true);
         await start(page, base + "?scene=Level5&seed=1");
         await until(page, () => window.pairtales.dump().scene === "Level5" && window.pairtales.dump().time > 1);
+        const sets = await page.evaluate(() => [window.pairtales.spriteSet(), window.pairtales.shownSet()]);
+        check(sets[0] === sets[1], "offline, the page is for the set " + sets[0] + " but draws " + sets[1]);
         const errors = await errorsOf(page);
         check(errors.length === 0, "errors: " + errors.join(" | "));
         await context.close();
       },
-    },
+    })),
   ];
 }
