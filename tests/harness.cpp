@@ -13,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -270,6 +272,18 @@ int Child::wait(double seconds) {
     return -1;
 }
 
+// Whether an X server takes connections on display n's socket.
+static bool listening(int n) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "/tmp/.X11-unix/X%d", n);
+    bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
 Xserver::Xserver(const std::string& screen) {
     if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) return;
     // Many tests at once, and more than one tree's: a wide range of our own, below the 99 where
@@ -285,7 +299,9 @@ Xserver::Xserver(const std::string& screen) {
             execlp("Xvfb", "Xvfb", d.c_str(), "-nolisten", "tcp", "-screen", "0", screen.c_str(), nullptr);
             _exit(127);
         }
-        for (int i = 0; i < 300 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
+        // Ready when its socket takes a connection: the socket's file is there a moment before the
+        // server listens on it, and a game started in that moment would find no display.
+        for (int i = 0; i < 300 && !listening(n); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         // Two tests may start a server on the same free number at once: the display is ours only
         // when the lock names our server, otherwise ours loses the race and we try the next one.
@@ -293,8 +309,7 @@ Xserver::Xserver(const std::string& screen) {
         std::ifstream lock("/tmp/.X" + std::to_string(n) + "-lock");
         long owner = -1;
         lock >> owner;
-        if (waitpid(p, &st, WNOHANG) == 0 && owner == p &&
-            fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+        if (waitpid(p, &st, WNOHANG) == 0 && owner == p && listening(n)) {
             pid = p;
             display = d;
         } else if (waitpid(p, &st, WNOHANG) == 0) {

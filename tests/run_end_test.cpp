@@ -113,7 +113,9 @@ TEST(WindowEnd, AHangUpAndALostDisplayStillWriteTheDump) {
         if (lose) {
             EXPECT_NE(err.find("lost the connection to the display"), std::string::npos) << err;
         }
-        EXPECT_EQ(json::parse(slurp(o.dump))["scene"], "Level0") << err;
+        std::string dump = slurp(o.dump);
+        ASSERT_FALSE(dump.empty()) << "no dump; status " << status << ", its standard error: " << err;
+        EXPECT_EQ(json::parse(dump)["scene"], "Level0") << err;
         EXPECT_FALSE(o.lines().empty());
     }
 }
@@ -146,6 +148,18 @@ TEST(Outputs, FailedWritesLeaveNoEmptyFiles) {
     for (const std::string& f : {o.journal, o.dump, shot})
         EXPECT_FALSE(fs::exists(f)) << f << " is left, " << (fs::exists(f) ? fs::file_size(f) : 0)
                                     << " bytes";
+}
+
+// A display that cannot be reached (no server there) ends the start with status 2 and the way to
+// play headless, as no display at all does: never a game playing on where nobody sees it.
+TEST(WindowEnd, ADisplayWithNoServerEndsTheStartWithTwoAndTheReason) {
+    harness::Game g;
+    auto r = exec({"--scene", "Level0", "--prefs", (g.dir() / "prefs.json").string()},
+                  // SDL's D-Bus keeps a buffer to the end of the process: not ours to free
+                  {"DISPLAY=:49", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy",
+                   "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
 }
 
 // Without HOME and XDG_DATA_HOME there is no folder for progress: the player is told, the game

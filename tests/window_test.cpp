@@ -43,7 +43,16 @@ struct Window {
         // A busy machine (every test at once, under the sanitizers) can take many seconds.
         id = x.findWindow("^Pair Tales$", 60);
         // A game that never shows its window is a fault, not a machine without a display.
-        if (id.empty()) ADD_FAILURE() << (why = "the window never showed: " + slurp(game->err));
+        if (id.empty()) {
+            std::string windows = output("DISPLAY=" + x.display + " xwininfo -root -tree 2>&1");
+            int status = game->wait(0);
+            game.reset();
+            ADD_FAILURE() << (why = "the window never showed (the game " +
+                                    (status < 0 ? std::string("was still running")
+                                                : "ended with " + std::to_string(status)) +
+                                    "); its standard error: " + slurp(g.dir() / "err.txt") +
+                                    "\nthe display's windows: " + windows);
+        }
         return !id.empty();
     }
     std::string xdo(const std::string& args) const { return "DISPLAY=" + x.display + " xdotool " + args; }

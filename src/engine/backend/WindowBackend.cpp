@@ -181,6 +181,16 @@ std::unique_ptr<Backend> WindowBackend::open(std::string& err) {
         err = kNoDisplay;
         return nullptr;
     }
+    // Where the display named cannot be reached (no server there, or one not yet taking
+    // connections), SDL falls back to a driver that shows nothing: the game would play on where
+    // nobody sees it. Such a driver only when asked for by name (SDL_VIDEODRIVER).
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && *asked)) {
+        SDL_Quit();
+        err = kNoDisplay;
+        return nullptr;
+    }
     std::unique_ptr<WindowBackend> b(new WindowBackend());
     // Portrait at half the reference size, smaller still when the desktop is short.
     int w = int(kScreenW / 2), h = int(kScreenH / 2);
