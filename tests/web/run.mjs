@@ -121,6 +121,17 @@ async function settingsFlags(page) {
   });
 }
 
+// Every quarter of the screen shows the picture, not black. The frame after a resize comes when
+// it comes: the quarters are looked at until they all show it, or half a minute has passed.
+async function wholePicture(page, at) {
+  let quarters = [];
+  for (const since = Date.now(); Date.now() - since < 30000; await page.waitForTimeout(300)) {
+    quarters = quadrantColours(await page.screenshot());
+    if (quarters.every((n) => n > 20)) return;
+  }
+  check(false, at + "the quarters of the screen show " + quarters + " colours");
+}
+
 const tests = [
   ...SHAPES.map((shape) => ({
     name: `shape ${shape.width}x${shape.height} at DPR ${shape.dpr}${shape.insets ? ", insets " + shape.insets : ""}: ` +
@@ -241,7 +252,7 @@ const tests = [
     },
   },
   {
-    name: "software frames (no WebGL): the whole picture at DPR 3 upright and turned, at the full and the lowest resolution, touch lands",
+    name: "software frames (no WebGL): the whole picture at DPR 3 upright and turned, at the full and the lowest resolution, and after a resize to the same size; touch lands",
     async run(_browser, base) {
       const browser = await launch(["--disable-webgl", "--disable-3d-apis"]);
       try {
@@ -255,14 +266,7 @@ const tests = [
           await until(page, () => window.pairtales.dump().time > 0.6);
           await page.evaluate((ms) => window.pairtales.pretendFrameCost(ms), cost);
           await until(page, (w) => canvas.width <= w && canvas.width >= w * 0.5, widest);
-          // The frame after the resize comes when it comes: the quarters are looked at until
-          // they all show the level.
-          let quarters = [];
-          for (const since = Date.now(); Date.now() - since < 30000; await page.waitForTimeout(300)) {
-            quarters = quadrantColours(await page.screenshot());
-            if (quarters.every((n) => n > 20)) break;
-          }
-          check(quarters.every((n) => n > 20), at + "the quarters of the screen show " + quarters + " colours");
+          await wholePicture(page, at);
           for (const [item, done] of [
             [SHOWER, () => window.pairtales.journal().some((j) => j.event === "sound.play" && j.name === "tap")],
             [TAP, () => window.pairtales.prefs().coin === 50],
@@ -273,6 +277,15 @@ const tests = [
           }
           await page.context().close();
         }
+        // Setting the canvas's size clears it even when the size stays (SDL does at every resize
+        // event): the Menu at rest, whose frames draw only what moves, is drawn whole again.
+        const page = await phonePage(browser);
+        await start(page, base + "?scene=Menu&seed=1");
+        await until(page, () => window.pairtales.dump().time > 3);
+        await wholePicture(page, "the Menu: ");
+        await page.evaluate(() => dispatchEvent(new Event("resize")));
+        await wholePicture(page, "the Menu after a resize to the same size: ");
+        await page.context().close();
       } finally {
         await browser.close();
       }

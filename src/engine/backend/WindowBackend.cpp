@@ -54,6 +54,23 @@ EM_JS(int, pt_canvas_2d, (), {
     return canvas && canvas.getContext('2d') ? 1 : 0;
 });
 
+// True once after the canvas's backing store was cleared: setting its width or height clears it,
+// even to the size it had (SDL does at every resize event of the page), and nothing else would
+// draw what the damage leaves out. Its first call starts watching.
+EM_JS(int, pt_canvas_cleared, (), {
+    var canvas = Module['canvas'];
+    var p = Module.ptCanvas || (Module.ptCanvas = {});
+    if (p.watched !== canvas) {
+        p.watched = canvas;
+        p.cleared = true;
+        new MutationObserver(function() { p.cleared = true; })
+            .observe(canvas, {attributes: true, attributeFilter: ['width', 'height']});
+    }
+    var was = p.cleared;
+    p.cleared = false;
+    return was ? 1 : 0;
+});
+
 // Puts the rectangle (x, y, w, h) of the RGBA frame at `pixels`, width x height, on the canvas.
 // The picture is a view of the game's memory: nothing is copied on the way.
 EM_JS(int, pt_canvas_put, (const void* pixels, int width, int height, int x, int y, int w, int h), {
@@ -590,6 +607,9 @@ void WindowBackend::present(World& w) {
         return;
     }
     buildDrawList(w, viewport(), SpriteCatalog::shared(), next_);
+#ifdef __EMSCRIPTEN__
+    if (soft_ && pt_canvas_cleared()) redraw_ = true;
+#endif
     if (gl_)
         gl_->prepare(w, next_.viewport.scale);
     else
