@@ -28,8 +28,6 @@ PictureStore::PictureStore() {
 }
 
 PictureStore::~PictureStore() {
-    for (auto& [key, f] : fonts_)
-        if (f) TTF_CloseFont(f);
     for (auto& sf : stack_)
         if (sf.face) TTF_CloseFont(sf.face);
     if (ttf_) TTF_Quit();
@@ -424,15 +422,9 @@ std::vector<uint32_t> PictureStore::missingGlyphs(const std::string& text) {
     return out;
 }
 
-// SDL_ttf from 2.0.18 sets a font's size after it is opened: each file is opened once, and a
-// use sets its size, outline and direction (changing one empties SDL_ttf's glyph cache, so
-// only what differs is set). Before that, every size is a font of its own.
-#if SDL_TTF_VERSION_ATLEAST(2, 0, 18)
-#define PT_TTF_SETS_SIZE 1
-#else
-#define PT_TTF_SETS_SIZE 0
-#endif
-
+// Each file is opened once (SDL_ttf sets a font's size after it is opened, from 2.0.18, which
+// the build asks for); a use sets its size, outline and direction, and only what differs,
+// since changing one empties SDL_ttf's glyph cache.
 // A font of the stack opened from its bytes at a size; null when it is no font (said once, and
 // not tried again).
 static TTF_Font* openFont(const std::string& bytes, const std::string& file, int size, bool& broken) {
@@ -448,7 +440,6 @@ static TTF_Font* openFont(const std::string& bytes, const std::string& file, int
 }
 
 TTF_Font* PictureStore::face(size_t which) {
-#if PT_TTF_SETS_SIZE
     lookForFonts();
     if (which >= stack_.size() || !ttf_) return nullptr;
     StackFont& sf = stack_[which];
@@ -457,9 +448,6 @@ TTF_Font* PictureStore::face(size_t which) {
         sf.face = openFont(sf.bytes, sf.file, sf.size, sf.broken);
     }
     return sf.face;
-#else
-    return font(which, 16, 0, false);
-#endif
 }
 
 // Shaping by HarfBuzz, which joins Arabic letters and lays a run out right to left.
@@ -478,7 +466,6 @@ TTF_Font* PictureStore::font(size_t which, int px, int outline, bool rtl) {
     lookForFonts();
     if (which >= stack_.size()) return nullptr;
     int size = std::max(1, int(std::lround(float(px) * stack_[which].scale)));
-#if PT_TTF_SETS_SIZE
     TTF_Font* f = face(which);
     if (!f) return nullptr;
     StackFont& sf = stack_[which];
@@ -495,16 +482,6 @@ TTF_Font* PictureStore::font(size_t which, int px, int outline, bool rtl) {
         sf.rtl = int(rtl);
     }
     return f;
-#else
-    auto key = std::tuple{which, px, outline, rtl};
-    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-    TTF_Font* f =
-        ttf_ ? openFont(stack_[which].bytes, stack_[which].file, size, stack_[which].broken) : nullptr;
-    if (f && outline > 0) TTF_SetFontOutline(f, outline);
-    if (f) setDirection(f, rtl, false);
-    fonts_[key] = f;
-    return f;
-#endif
 }
 
 // A line in drawing order, left to right: one run, or for a right-to-left line its runs of

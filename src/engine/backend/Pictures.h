@@ -155,8 +155,6 @@ class PictureStore {
     std::string scene_;
     std::map<std::string, SpritePicture> sprites_;
     std::map<TextKey, TextPicture> texts_;
-    // Where SDL_ttf cannot change a font's size (before 2.0.18): one font a use.
-    std::map<std::tuple<size_t, int, int, bool>, TTF_Font*> fonts_;
     std::vector<StackFont> stack_;
     bool fontLooked_ = false;
     bool unshapedSaid_ = false;
