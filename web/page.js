@@ -277,12 +277,11 @@
   const fetchPart = (p) => fetchChecked(p.file, listed).then((bytes) => [p, bytes]);
   async function fetchPackage(name, want) {
     const parts = packages.parts.filter((p) => p.package === name);
-    const one = fetchPart;
     const sprites = async () => {
       let failure = null;
       for (const set of [want, ...packages.sets.map((s) => s.name).filter((n) => n !== want)]) {
         try {
-          const got = await Promise.all(parts.filter((p) => p.set === set).map(one));
+          const got = await Promise.all(parts.filter((p) => p.set === set).map(fetchPart));
           if (name === "first") shownSet = set;
           return got;
         } catch (e) {
@@ -291,7 +290,7 @@
       }
       throw failure;
     };
-    const [common, pictures] = await Promise.all([Promise.all(parts.filter((p) => !p.set).map(one)), sprites()]);
+    const [common, pictures] = await Promise.all([Promise.all(parts.filter((p) => !p.set).map(fetchPart)), sprites()]);
     return [...common, ...pictures];
   }
 

@@ -16,7 +16,7 @@ import shutil
 import subprocess
 import sys
 
-# Below this share of its size gzipped at level 6, a file is worth zopfli's time.
+# Below this share of its size gzipped at level 9, a file is worth zopfli's time.
 WORTH_ZOPFLI = 0.9
 
 
@@ -29,15 +29,18 @@ def compressed(path, data, zopfli):
 
 
 def one(path, cache, zopfli):
+    """Writes path's copy beside it; returns the name of its copy in the cache."""
     with open(path, "rb") as f:
         data = f.read()
-    key = os.path.join(cache, hashlib.sha256(data).hexdigest() + ".gz")
+    name = hashlib.sha256(data).hexdigest() + ".gz"
+    key = os.path.join(cache, name)
     if not os.path.exists(key):
         tmp = key + ".tmp%d" % os.getpid()
         with open(tmp, "wb") as f:
             f.write(compressed(path, data, zopfli))
         os.replace(tmp, key)
     shutil.copyfile(key, path + ".gz")
+    return name
 
 
 def main():
@@ -52,13 +55,8 @@ def main():
              if not name.endswith(".gz")]
     jobs = int(os.environ.get("PT_WEB_JOBS", "4"))
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        for f in [pool.submit(one, p, cache, zopfli) for p in paths]:
-            f.result()
+        keep = {f.result() for f in [pool.submit(one, p, cache, zopfli) for p in paths]}
     # Copies from older builds go, so the cache does not grow without end.
-    keep = set()
-    for p in paths:
-        with open(p, "rb") as f:
-            keep.add(hashlib.sha256(f.read()).hexdigest() + ".gz")
     for name in os.listdir(cache):
         if name not in keep and not name.startswith("."):
             os.remove(os.path.join(cache, name))
